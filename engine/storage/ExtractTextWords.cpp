@@ -190,16 +190,39 @@ TByteKind SingleByteKind(unsigned char c, bool wildcard, const CharSet256& inclu
   return includeChars[c] || star ? kWordByte : kDropped;
 }
 
+// What each byte is to the cutting under one set of the cursor's parameters, made once
+// for the thread while they stay the same: a search's text is a word or two, for which
+// making the table was most of the work.
+const std::array<TByteKind, 256>& ByteKinds(bool wildcard, const CharSet256& includeChars,
+                                            const CharSet256& spaceChars) {
+  struct TKinds {
+    bool made = false;
+    bool wildcard = false;
+    CharSet256 includeChars, spaceChars;
+    std::array<TByteKind, 256> kinds{};
+  };
+  thread_local TKinds last;
+  if (last.made && last.wildcard == wildcard && last.includeChars == includeChars && last.spaceChars == spaceChars) {
+    return last.kinds;
+  }
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    last.kinds[c] =
+        platform::IsGbkLeadByte(byte) ? kPairLead : SingleByteKind(byte, wildcard, includeChars, spaceChars);
+  }
+  last.made = true;
+  last.wildcard = wildcard;
+  last.includeChars = includeChars;
+  last.spaceChars = spaceChars;
+  return last.kinds;
+}
+
 // Calls `end` with the word at each end of a word of the text. The bytes are told apart
-// by a table made once per text, and a run of word bytes is appended at once.
+// by a table, and a run of word bytes is appended at once.
 template <typename TEnd>
 void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
               TEnd&& end) {
-  std::array<TByteKind, 256> kinds;
-  for (unsigned c = 0; c < 256; ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    kinds[c] = platform::IsGbkLeadByte(byte) ? kPairLead : SingleByteKind(byte, wildcard, includeChars, spaceChars);
-  }
+  const std::array<TByteKind, 256>& kinds = ByteKinds(wildcard, includeChars, spaceChars);
   std::string word;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();

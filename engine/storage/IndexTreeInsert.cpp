@@ -246,6 +246,11 @@ class TInsertion {
     const bool atEdge = edgeSplit_ == TEdgeSplit::KeepFull && change_.Path.Position[level] == page->Count;
     int moved = atEdge ? 1 : page->Count / 2;
     int kept = page->Count - moved;
+    // The new half of a compressed leaf gets room for half as many entries again as it
+    // takes, which keys inserted after a split go on to fill (grown an eighth at a time,
+    // its slots would be copied at every step); room for a whole page would hold memory
+    // in halves that few keys reach again.
+    if (page->IsCompressedLeaf()) right->ReserveEntries(moved + moved / 2);
     right->InsertSlots(1, *page, kept + 1, moved);
     page->RemoveSlots(kept + 1, moved);
     page->ReleaseSpareSlots();

@@ -82,8 +82,11 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
 
   // Page n of index `index`, pinned. False (no page) when a read from disk found the
   // table changed under the cursor (`check`), which has resynchronised: the request
-  // must start again. With `newPage` a page read from disk takes only its header.
-  bool GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page);
+  // must start again. With `newPage` a page read from disk takes only its header. With
+  // `packedLeaf` a compressed leaf held packed is handed out so (TPage::HeldPacked), for
+  // a reader that reads its packed entries.
+  bool GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page,
+               bool packedLeaf = false);
   void ReleasePage(TPage* page);
   // A fresh page for the index: the head of its free-page list, else a new page at the
   // end of the file.
@@ -92,7 +95,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void FreePage(int index, TPage* page);
   // The pages named at descriptor offset 86 / 96 of the index; true with no page when
   // the field is 0.
-  bool GetRootPage(int index, TIndexFileCursor& check, TPage*& page);
+  bool GetRootPage(int index, TIndexFileCursor& check, TPage*& page, bool packedLeaf = false);
   bool GetParameterPage(int index, TIndexFileCursor& check, TPage*& page);
 
   // Writes the dirty unpinned pages of the temporary or persistent indexes; returns
@@ -149,11 +152,13 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   TPage* CachePage(TIndexPageCache& cache, std::unique_ptr<TPage> page);
   // A cached page about to be handed out, pinned: unpacked if it was held packed, and
   // noted among the compressed leaves handed out last, of which only the most recent
-  // few stay unpacked once nobody pins them (TPage::HoldPacked).
-  TPage* HandOut(int index, TPage* page);
-  void ReadPage(int index, TPage& page, bool newPage);
-  // The page image in transfer_ into the page object (deciphered first).
-  void LoadTransferred(TPage& page, bool newPage);
+  // few stay unpacked once nobody pins them (TPage::HoldPacked). With `packedLeaf` a
+  // leaf held packed stays so.
+  TPage* HandOut(int index, TPage* page, bool packedLeaf);
+  void ReadPage(int index, TPage& page, bool newPage, bool keepPacked);
+  // The page image in transfer_ into the page object (deciphered first); with
+  // `keepPacked` a compressed leaf is held packed (TPage::Load).
+  void LoadTransferred(TPage& page, bool newPage, bool keepPacked);
   // The page's image as the file holds it (enciphered).
   void StorePage(TPage& page, uint8_t* image);
   // `stretch`: where it wrote entry bytes (TPage::StoreChangedEntries).
@@ -164,7 +169,7 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   // when not spilled), and the spilled pages written to the file by a flush.
   TTransactionSpill* SpillOf(int index);
   bool SpillPages(int index);
-  TPage* TakeBackSpilled(int index, int32_t number, bool newPage);
+  TPage* TakeBackSpilled(int index, int32_t number, bool newPage, bool keepPacked);
   bool WriteSpilledPages();
   TFileHandler& FileOf(int index);
   bool Flushable(int index, bool temporary) const;

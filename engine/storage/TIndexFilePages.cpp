@@ -29,7 +29,8 @@ TFileHandler& TIndexFile::FileOf(int index) {
   return Header.IsTemporary(index) && temporaryFile_ ? *temporaryFile_ : *this;
 }
 
-bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page) {
+bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, bool newPage, TPage*& page,
+                         bool packedLeaf) {
   page = nullptr;
   if (number <= 0) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   TIndexPageCache& cache = caches_[index];
@@ -49,19 +50,19 @@ bool TIndexFile::GetPage(int index, TIndexFileCursor& check, int32_t number, boo
     SetPageCounter(index, counter + 1);
     return true;
   }
-  if ((page = cache.Find(number)) != nullptr || (page = TakeBackSpilled(index, number, newPage)) != nullptr) {
-    page = HandOut(index, page);
+  if ((page = cache.Find(number)) != nullptr || (page = TakeBackSpilled(index, number, newPage, packedLeaf)) != nullptr) {
+    page = HandOut(index, page, packedLeaf);
     return true;
   }
   if (!owner_.Session().StrictChangeDetection() && check.ResyncIfChanged()) return false;
   std::unique_ptr<TPage> loaded = ObtainPage(index, number);
   try {
-    ReadPage(index, *loaded, newPage);
+    ReadPage(index, *loaded, newPage, packedLeaf);
   } catch (...) {
     pool_.Push(std::move(loaded));
     throw;
   }
-  page = HandOut(index, CachePage(cache, std::move(loaded)));
+  page = HandOut(index, CachePage(cache, std::move(loaded)), packedLeaf);
   if (page->Number != number) RaiseIndexFileError(KORVEL_INDEXCORRUPT);
   return true;
 }
@@ -75,9 +76,13 @@ constexpr size_t kUnpackedLeaves = 32;
 
 }  // namespace
 
-TPage* TIndexFile::HandOut(int index, TPage* page) {
+TPage* TIndexFile::HandOut(int index, TPage* page, bool packedLeaf) {
   NotePageChange();
   TIndexPageCache& cache = caches_[index];
+  if (packedLeaf && page->HeldPacked()) {
+    ++page->PinCount;
+    return page;
+  }
   if (page->HeldPacked()) {
     page->HoldUnpacked();
     cache.Remeasure(*page);
@@ -142,7 +147,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int index, int32_t number) {
 
 // Reads page n into the object. A short read is tolerated only for pages this process
 // may have appended without writing yet.
-void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
+void TIndexFile::ReadPage(int index, TPage& page, bool newPage, bool keepPacked) {
   TFileHandler& file = FileOf(index);
   const int32_t got =
       file.Read(static_cast<int64_t>(page.Number) * kIndexPageSize, transfer_.data(), kIndexPageSize, true);
@@ -156,12 +161,12 @@ void TIndexFile::ReadPage(int index, TPage& page, bool newPage) {
     sink->Saw(file, static_cast<int64_t>(page.Number) * kIndexPageSize,
               std::span<const uint8_t>(transfer_.data(), kIndexPageSize));
   }
-  LoadTransferred(page, newPage);
+  LoadTransferred(page, newPage, keepPacked);
 }
 
-void TIndexFile::LoadTransferred(TPage& page, bool newPage) {
+void TIndexFile::LoadTransferred(TPage& page, bool newPage, bool keepPacked) {
   if (owner_.Encrypted()) DecipherBlock(transfer_.data(), kIndexPageSize, kDataSeedPair);
-  page.Load(transfer_.data(), newPage);
+  page.Load(transfer_.data(), newPage, keepPacked);
 }
 
 // ---- a transaction's pages beyond its caches ----------------------------------------
@@ -195,13 +200,13 @@ bool TIndexFile::SpillPages(int index) {
   return oldest != index && caches_[index].SpillOldest(*spill, pool_, save);
 }
 
-TPage* TIndexFile::TakeBackSpilled(int index, int32_t number, bool newPage) {
+TPage* TIndexFile::TakeBackSpilled(int index, int32_t number, bool newPage, bool keepPacked) {
   TTransactionSpill* spill = SpillOf(index);
   if (spill == nullptr || !spill->Holds(kJournalIndex, number)) return nullptr;
   std::unique_ptr<TPage> page = ObtainPage(index, number);
   try {
     spill->TakeBack(kJournalIndex, number, transfer_);
-    LoadTransferred(*page, newPage);
+    LoadTransferred(*page, newPage, keepPacked);
   } catch (...) {
     pool_.Push(std::move(page));
     throw;
@@ -246,10 +251,10 @@ void TIndexFile::FreePage(int index, TPage* page) {
   Header.SetFreePageHead(index, page->Number);
 }
 
-bool TIndexFile::GetRootPage(int index, TIndexFileCursor& check, TPage*& page) {
+bool TIndexFile::GetRootPage(int index, TIndexFileCursor& check, TPage*& page, bool packedLeaf) {
   page = nullptr;
   int32_t root = Header.RootPage(index);
-  return root == 0 || GetPage(index, check, root, false, page);
+  return root == 0 || GetPage(index, check, root, false, page, packedLeaf);
 }
 
 bool TIndexFile::GetParameterPage(int index, TIndexFileCursor& check, TPage*& page) {

@@ -1,6 +1,7 @@
 #include "engine/storage/TIndexHandle.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -77,11 +78,12 @@ bool TIndexHandle::Descend(TIndexFileCursor& check, const TPageSearch& search, T
 }
 
 template <typename Search, typename Visit>
-bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit) {
+bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit,
+                             bool packedLeaf) {
   empty = false;
   TakeGatheredKeys(check);
   TPage* page = nullptr;
-  if (!file_.GetRootPage(order_.Number, check, page)) return false;
+  if (!file_.GetRootPage(order_.Number, check, page, packedLeaf)) return false;
   if (page == nullptr) {
     empty = true;
     return true;
@@ -94,6 +96,10 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
     {
       TIndexPagePin pin(file_, page);
       if (!IsUsableTreePage(*page) || level > kMaxIndexLevels) Raise(KORVEL_INDEXCORRUPT);
+      if (packedLeaf && page->HeldPacked()) {
+        visit(*page, 0, 0);
+        return true;
+      }
       const int entry = search(*page, total);
       if (page->IsLeaf()) {
         visit(*page, entry, static_cast<int32_t>(total + 1));
@@ -101,7 +107,7 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
       }
       child = page->Link(entry);
     }
-    if (!ReadPage(check, child, page)) return false;
+    if (!ReadPage(check, child, page, packedLeaf)) return false;
   }
 }
 
@@ -139,10 +145,11 @@ bool TIndexHandle::Step(TIndexFileCursor& check, TIndexLeafWalk& walk, bool forw
 // pages: no pin is held across a page request, which may find the table changed and
 // drop the cached pages.
 template <typename Take>
-bool TIndexHandle::WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take) {
+bool TIndexHandle::WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take,
+                                   bool packedLeaf) {
   for (int32_t hops = 1; next != 0; ++hops) {
     TPage* page = nullptr;
-    if (!ReadPage(check, next, page)) return false;
+    if (!ReadPage(check, next, page, packedLeaf)) return false;
     TIndexPagePin pin(file_, page);
     CheckEnteredLeaf(*page, from, true, hops);
     if (!take(*page)) return true;
@@ -199,13 +206,14 @@ void TIndexHandle::CollectKeyRange(TIndexFileCursor& check, const uint8_t* low, 
 }
 
 // Each leaf of the range is read where it is cached, the one it starts in and those it
-// goes on into.
+// goes on into. Into a record bitmap a leaf held packed is read as it is held.
 template <typename Members>
 bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high,
                                        TKeyRangeEnds ends, Members& members) {
   ClearMembers(members);
   const int span = order_.CompareKeys(low, high);
   if (span > 0 || (span == 0 && !(ends.LowIncluded && ends.HighIncluded))) return true;
+  constexpr bool packedLeaf = std::is_same_v<Members, TRecordsBitmap>;
   // The members are collected without their key positions: no key is counted.
   const auto search = [&](const TPage& page, int64_t&) { return page.FindLowerBound(low, order_); };
   // A low end left out is passed over where the search ends and, should its leaf end
@@ -217,22 +225,42 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
     pastLow = first <= leaf.Count;
     return first;
   };
+  // Whether the range may go on past the leaf held packed: from its first entry past
+  // the low end when `fromLow`.
+  const auto takePacked = [&](const TPage& leaf, bool fromLow) {
+    if constexpr (packedLeaf) {
+      return leaf.AddPackedSlotsBetween(fromLow || !pastLow ? low : nullptr, ends.LowIncluded, high,
+                                        ends.HighIncluded, order_, members, pastLow);
+    }
+    return true;
+  };
   bool empty = false;
   int32_t left = 0, next = 0;
-  const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
-    // The search ends next to the bound: on the leaf's last entry, when every entry is
-    // below it, else on the first entry not below it.
-    const bool allBelow = entry == leaf.Count && order_.CompareKeys(leaf.Key(entry), low) < 0;
-    const int first = firstAfterLow(leaf, allBelow ? entry + 1 : entry);
-    if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded)) return;
-    left = leaf.Number;
-    next = leaf.Next;
-  });
+  const bool visited = VisitLeaf(
+      check, search, empty,
+      [&](const TPage& leaf, int entry, int32_t) {
+        if (leaf.HeldPacked()) {
+          if (!takePacked(leaf, true)) return;
+        } else {
+          // The search ends next to the bound: on the leaf's last entry, when every
+          // entry is below it, else on the first entry not below it.
+          const bool allBelow = entry == leaf.Count && order_.CompareKeys(leaf.Key(entry), low) < 0;
+          const int first = firstAfterLow(leaf, allBelow ? entry + 1 : entry);
+          if (first <= leaf.Count && !leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded)) return;
+        }
+        left = leaf.Number;
+        next = leaf.Next;
+      },
+      packedLeaf);
   if (!visited) return false;
-  return WalkLeavesAfter(check, left, next, [&](const TPage& leaf) {
-    const int first = firstAfterLow(leaf, 1);
-    return first > leaf.Count || leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded);
-  });
+  return WalkLeavesAfter(
+      check, left, next,
+      [&](const TPage& leaf) {
+        if (leaf.HeldPacked()) return takePacked(leaf, false);
+        const int first = firstAfterLow(leaf, 1);
+        return first > leaf.Count || leaf.AddSlotsUpTo(first, high, order_, members, ends.HighIncluded);
+      },
+      packedLeaf);
 }
 
 // The bound is read on the cached leaf where the descent ends, and on its neighbour

@@ -149,15 +149,17 @@ class TIndexHandle {
   void InsertGatheredKeys(TIndexFileCursor& check);
   // A page of the tree, read for an operation already under way (FetchPage takes the
   // gathered keys in first).
-  bool ReadPage(TIndexFileCursor& check, int32_t number, TPage*& page) {
+  // With `packedLeaf` a leaf held packed comes so (TIndexFile::GetPage).
+  bool ReadPage(TIndexFileCursor& check, int32_t number, TPage*& page, bool packedLeaf = false) {
     page = nullptr;
-    return file_.GetPage(order_.Number, check, number, false, page);
+    return file_.GetPage(order_.Number, check, number, false, page, packedLeaf);
   }
   // As Descend, showing the cached leaf (pinned meanwhile) with the entry and its
   // sequence number to `visit` (leaf, entry, position) instead of copying it: for a
-  // look that keeps no position. `search` is called as a TPageSearch.
+  // look that keeps no position. `search` is called as a TPageSearch. With
+  // `packedLeaf` a leaf held packed is shown so, unsearched (entry and position 0).
   template <typename Search, typename Visit>
-  bool VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit);
+  bool VisitLeaf(TIndexFileCursor& check, const Search& search, bool& empty, Visit&& visit, bool packedLeaf = false);
   bool CountKeysInOneLeaf(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, int32_t& count,
                           bool& counted);
   // Enters the leaves after leaf `from`, starting at its next leaf `next`, each one
@@ -165,7 +167,7 @@ class TIndexHandle {
   // walk page by page that copies no leaf. False when a page read found the table
   // changed.
   template <typename Take>
-  bool WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take);
+  bool WalkLeavesAfter(TIndexFileCursor& check, int32_t from, int32_t next, Take&& take, bool packedLeaf = false);
   // A leaf entered from its neighbour `from` in the walk's direction, the walk's
   // `hops`-th: a damaged chain raises 8965.
   void CheckEnteredLeaf(const TPage& leaf, int32_t from, bool forward, int32_t hops) const;

@@ -166,6 +166,17 @@ size_t TPage::GrownSlotArea(int count) const {
   return static_cast<size_t>((wanted + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
 }
 
+void TPage::ReserveEntries(int count) {
+  // An empty page's area is taken anew: there is nothing to copy, and every slot is
+  // written whole as an entry comes into it.
+  if (const size_t size = GrownSlotArea(count); size > 0 && Count == 0) {
+    entries_.Free();
+    entries_.Renew(size);
+    return;
+  }
+  ReserveSlots(count);
+}
+
 void TPage::ReleaseSpareSlots() {
   const int64_t needed = static_cast<int64_t>(std::max(Count, 0)) * SlotSize();
   const size_t rounded = static_cast<size_t>((needed + kSlotAreaStep - 1) / kSlotAreaStep * kSlotAreaStep);
@@ -485,7 +496,7 @@ bool TPage::SameEntries(const TPage& other, int first, int last) const {
   return std::memcmp(Slot(first), other.Slot(first), bytes) == 0;
 }
 
-void TPage::Load(const uint8_t* buffer, bool newPage) {
+void TPage::Load(const uint8_t* buffer, bool newPage, bool keepPacked) {
   Type = buffer[0];
   Count = GetU16(buffer + 1);
   Prior = GetI32(buffer + 3);
@@ -509,6 +520,7 @@ void TPage::Load(const uint8_t* buffer, bool newPage) {
     return;
   }
   if (Type > kParameterPage) RaiseCorrupt();
+  if (keepPacked && LoadPacked(buffer + kPageHeaderSize)) return;
   UnpackEntries(buffer + kPageHeaderSize);
 }
 
@@ -708,8 +720,52 @@ void TPage::UnpackFixedEntries(const uint8_t* in, int entrySize) {
   }
 }
 
-// Rebuilds full keys from the packed entries. Every length is checked against the key
-// length and the page end, so a damaged page is refused instead of read past its end.
+// The parts of the packed entry at `in`, each length checked against the key length and
+// `end`, so that a damaged page is refused instead of read past its end. Inline: every
+// entry of a leaf read packed or unpacked goes through it.
+[[gnu::always_inline]] inline TPage::TPackedEntry TPage::ParsePackedEntry(const uint8_t* in, const uint8_t* end, bool first) const {
+  const int k = Format.KeyLength;
+  const auto need = [&](int bytes) {
+    if (bytes < 0 || end - in < bytes) RaiseCorrupt();
+  };
+  TPackedEntry entry;
+  if (Format.Compression != kCompressTrailing) {
+    need(1);
+    entry.Lead = *in++;
+    if (entry.Lead > k || (first && entry.Lead != 0)) RaiseCorrupt();
+  }
+  int trail = 0;
+  if (Format.Compression != kCompressLeading) {
+    need(1);
+    trail = *in++;
+  }
+  // Bytes stored between the shared prefix and the zero run, and whether the last
+  // four key bytes (a non-unique key's record identifier) follow them separately.
+  const bool suffix = !Format.Unique && k >= 4;
+  entry.Split = suffix && (Format.Compression == kCompressTrailing ||
+                           (Format.Compression == kCompressFull && k - entry.Lead >= 5));
+  entry.Middle = Format.Compression == kCompressLeading ? k - entry.Lead : k - entry.Lead - trail - (entry.Split ? 4 : 0);
+  if (entry.Middle < 0) RaiseCorrupt();
+  need(entry.Middle + (entry.Split ? 8 : 4));
+  entry.Stored = in;
+  entry.Next = in + entry.Middle + (entry.Split ? 8 : 4);
+  return entry;
+}
+
+// The shared prefix from the key before (already in place when `before` is `key`), the
+// stored bytes, the zero run (what is left before the last four bytes, or the key's
+// end) and the last four bytes.
+[[gnu::always_inline]] inline void TPage::RebuildKey(const TPackedEntry& entry, uint8_t* key,
+                                                     const uint8_t* before) const {
+  const int k = Format.KeyLength;
+  if (entry.Lead > 0 && before != key) CopyKeyPart(key, before, entry.Lead);
+  CopyKeyPart(key + entry.Lead, entry.Stored, entry.Middle);
+  const int valueEnd = entry.Split ? k - 4 : k;
+  ZeroKeyPart(key + entry.Lead + entry.Middle, valueEnd - entry.Lead - entry.Middle);
+  if (entry.Split) std::memcpy(key + k - 4, entry.Stored + entry.Middle, 4);
+}
+
+// Rebuilds full keys from the packed entries.
 void TPage::UnpackEntries(const uint8_t* area) {
   int k = Format.KeyLength;
   // The count is checked before slots are made for it: a damaged count would leave a
@@ -731,52 +787,20 @@ void TPage::UnpackEntries(const uint8_t* area) {
     const size_t used = static_cast<size_t>(Count) * SlotSize();
     std::memset(entries_.data() + used, 0, grown - used);
   }
-  bool suffix = !Format.Unique && k >= 4;
   const uint8_t* in = area;
   const uint8_t* end = area + kPageEntryArea;
-  auto need = [&](int bytes) {
-    if (bytes < 0 || end - in < bytes) RaiseCorrupt();
-  };
   const size_t slotSize = static_cast<size_t>(SlotSize());
   for (int i = 1; i <= Count; ++i) {
     uint8_t* key = Slot(i);
-    int lead = 0;
-    int trail = 0;
-    if (Format.Compression != kCompressTrailing) {
-      need(1);
-      lead = *in++;
-      if (lead > k || (i == 1 && lead != 0)) RaiseCorrupt();
-    }
-    if (Format.Compression != kCompressLeading) {
-      need(1);
-      trail = *in++;
-    }
-    // Bytes stored between the shared prefix and the zero run, and whether the last
-    // four key bytes follow them separately.
-    bool split = suffix && (Format.Compression == kCompressTrailing ||
-                            (Format.Compression == kCompressFull && k - lead >= 5));
-    int middle = k - lead - trail - (split ? 4 : 0);
-    if (Format.Compression == kCompressLeading) middle = k - lead;
-    if (middle < 0) RaiseCorrupt();
-    need(middle + (split ? 8 : 4));
-    // The shared prefix from the key before, the stored bytes, the zero run (what is
-    // left before the last four bytes, or the key's end), the last four bytes.
-    if (lead > 0) CopyKeyPart(key, key - slotSize, lead);
-    CopyKeyPart(key + lead, in, middle);
-    in += middle;
-    const int valueEnd = split ? k - 4 : k;
-    ZeroKeyPart(key + lead + middle, valueEnd - lead - middle);
-    if (split) {
-      std::memcpy(key + k - 4, in, 4);
-      in += 4;
-    }
+    const TPackedEntry entry = ParsePackedEntry(in, end, i == 1);
+    RebuildKey(entry, key, key - slotSize);
+    in = entry.Next;
     // The slot behind the key: the record slot, no count, and the lead kept in the
     // slot's lead byte until the packing is computed below (the bytes copied are shared
     // with the key before for certain).
-    PutSlotInt(key + k + kLinkOffset, GetI32(in));
-    in += 4;
+    PutSlotInt(key + k + kLinkOffset, GetI32(in - 4));
     PutSlotInt(key + k + kCountOffset, 0);
-    key[k + kLeadOffset] = static_cast<uint8_t>(lead);
+    key[k + kLeadOffset] = static_cast<uint8_t>(entry.Lead);
     key[k + kTrailOffset] = 0;
   }
   // As ComputePackedSize, each key compared with the one before only past the bytes
@@ -787,6 +811,45 @@ void TPage::UnpackEntries(const uint8_t* area) {
     ComputeLeadTrail(i, Slot(i)[k + kLeadOffset]);
     PackedSize += PackedEntrySize(i);
   }
+}
+
+// A leaf read from its file is held as the packed entries it holds there, checked as
+// UnpackEntries checks them: its cache unpacks it when a change or a walk needs slots.
+bool TPage::LoadPacked(const uint8_t* area) {
+  if (!IsCompressedLeaf() || Count <= 0 || Count * kMinPackedEntrySize > kPageEntryArea) return false;
+  const uint8_t* in = area;
+  const uint8_t* end = area + kPageEntryArea;
+  for (int i = 1; i <= Count; ++i) in = ParsePackedEntry(in, end, i == 1).Next;
+  PackedSize = static_cast<int32_t>(in - area);
+  entries_.Free();
+  entries_.Renew(static_cast<size_t>(PackedSize));
+  std::memcpy(entries_.data(), area, static_cast<size_t>(PackedSize));
+  heldPacked_ = true;
+  return true;
+}
+
+bool TPage::AddPackedSlotsBetween(const uint8_t* low, bool lowIncluded, const uint8_t* limit, bool limitIncluded,
+                                  const TKeyOrder& order, TRecordsBitmap& members, bool& pastLow) const {
+  const int k = Format.KeyLength;
+  if (k > kPageEntryArea) RaiseCorrupt();
+  uint8_t key[kPageEntryArea];
+  const uint8_t* in = entries_.data();
+  const uint8_t* end = in + PackedSize;
+  for (int i = 1; i <= Count; ++i) {
+    const TPackedEntry entry = ParsePackedEntry(in, end, i == 1);
+    RebuildKey(entry, key, key);
+    in = entry.Next;
+    if (low != nullptr) {
+      const int c = order.CompareKeys(key, low);
+      if (lowIncluded ? c < 0 : c <= 0) continue;
+      low = nullptr;
+      pastLow = true;
+    }
+    const int c = order.CompareKeys(key, limit);
+    if (limitIncluded ? c > 0 : c >= 0) return false;
+    members.IncludeRecord(GetI32(in - 4));
+  }
+  return true;
 }
 
 void TPage::RequireEntries() const {

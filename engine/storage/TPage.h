@@ -121,8 +121,9 @@ class TPage {
   void ComputePackedSize();
 
   // From / into a 4096-byte page image (already deciphered / not yet enciphered).
-  // Load with `newPage` takes only the header. A malformed image raises 8965.
-  void Load(const uint8_t* buffer, bool newPage);
+  // Load with `newPage` takes only the header. A malformed image raises 8965. With
+  // `keepPacked` a compressed leaf is held as its packed entries (HeldPacked).
+  void Load(const uint8_t* buffer, bool newPage, bool keepPacked = false);
   // A compressed leaf packed above 4083 bytes raises 8965.
   void Store(uint8_t* buffer);
   // Whether the page knows which of its entries changed since its image last reached
@@ -192,6 +193,9 @@ class TPage {
   // Gives back the slot area beyond what the entries need (a page that gave half of
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
+  // Makes the slot area hold `count` entries, so that entries added up to that many
+  // move none of those already there.
+  void ReserveEntries(int count);
 
   // On a compressed leaf: the bytes the entry for `key` packs into when the entry with
   // `before` precedes it (nullptr: it comes first on its page).
@@ -215,6 +219,14 @@ class TPage {
   bool HoldPacked();
   // Back to slots (nothing when the page is not held packed).
   void HoldUnpacked();
+  // On a leaf held packed, read entry by entry without making its slots (a search of a
+  // text-index leaf wants the few entries of one word out of hundreds): adds the record
+  // slots of the entries from the first above `low` (at or above it when `lowIncluded`;
+  // from the first entry when `low` is nullptr, and `pastLow` set once one is) up to
+  // `limit` (at or below it when `limitIncluded`). Whether every entry from there to
+  // the leaf's end was taken, so that the range may go on in the next leaf.
+  bool AddPackedSlotsBetween(const uint8_t* low, bool lowIncluded, const uint8_t* limit, bool limitIncluded,
+                             const TKeyOrder& order, TRecordsBitmap& members, bool& pastLow) const;
 
   // Raw 4083 bytes of a parameter page.
   uint8_t* ParameterData();
@@ -286,7 +298,20 @@ class TPage {
   int FirstAtLeast(const uint8_t* key, const TKeyOrder& order) const;
   void RequireEntries() const;
   [[noreturn]] void RaiseCorrupt() const;
+  // One entry of a compressed leaf's packed form: the bytes it shares with the key before
+  // it, the bytes stored after them, whether the key's last four bytes are stored apart,
+  // and where they and the next entry begin.
+  struct TPackedEntry {
+    int Lead = 0;
+    int Middle = 0;
+    bool Split = false;
+    const uint8_t* Stored = nullptr;
+    const uint8_t* Next = nullptr;
+  };
+  TPackedEntry ParsePackedEntry(const uint8_t* in, const uint8_t* end, bool first) const;
+  void RebuildKey(const TPackedEntry& entry, uint8_t* key, const uint8_t* before) const;
   void UnpackEntries(const uint8_t* area);
+  bool LoadPacked(const uint8_t* area);
   void UnpackFixedEntries(const uint8_t* in, int entrySize);
   int PackEntries(uint8_t* area) const;
   // Entries first..last of an uncompressed page at their places in the entry area.

@@ -72,6 +72,30 @@ TEST(ExtractTextWordsTest, CutsTextsIntoWords) {
   EXPECT_EQ(Words("abc* x*y", true), (std::vector<std::string>{"abc*", "x*y"}));
 }
 
+// Texts cut one after the other under different character sets, as cursors of tables
+// with different parameters cut them, each take the words of their own sets.
+TEST(ExtractTextWordsTest, EachCutTakesItsOwnCharacterSets) {
+  std::vector<std::string> stopWords;
+  CharSet256 include, space;
+  GetTextIndexDefaults(stopWords, include, space);
+  CharSet256 hyphenInWords = include, hyphenNotSpace = space;
+  hyphenInWords.set('-');
+  hyphenNotSpace.reset('-');
+  const auto cut = [](const CharSet256& wordChars, const CharSet256& spaceChars) {
+    TLanguageStringList list;
+    list.sorted = true;
+    list.duplicates = TLanguageStringList::Duplicates::Ignore;
+    ExtractTextWords("hat-trick", list, false, wordChars, spaceChars);
+    std::vector<std::string> words;
+    for (int i = 0; i < list.Count(); ++i) words.push_back(list.Strings(i));
+    return words;
+  };
+  const std::vector<std::string> apart{"hat", "trick"}, whole{"hat-trick"};
+  EXPECT_EQ(cut(include, space), apart);
+  EXPECT_EQ(cut(hyphenInWords, hyphenNotSpace), whole);
+  EXPECT_EQ(cut(include, space), apart);
+}
+
 // The list of a text's words as the list keeps it: (entry, occurrences) in its order.
 std::vector<std::pair<std::string, int64_t>> CountedWords(std::string_view text, bool sorted,
                                                           uint16_t languageId = 0) {

@@ -69,6 +69,17 @@ int ExpectedPackedSize(int k, bool unique, uint8_t mode, const KeyPair& p) {
   }
 }
 
+// The sorted keys in a compressed leaf, as many as fit, the first with record slot
+// `firstLink` and each next one slot higher; how many went in.
+int FillLeaf(TPage& page, const std::vector<std::vector<uint8_t>>& keys, int32_t firstLink) {
+  int count = 0;
+  while (count < static_cast<int>(keys.size()) && page.PackedSize < 3000) {
+    page.SetLink(page.InsertEntry(count, keys[count].data()), firstLink + count);
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 TEST(TPage, CapacityByPageKind) {
@@ -140,12 +151,7 @@ TEST(TPage, LeavesHeldPackedKeepTheirEntries) {
       keys.push_back(key);
     }
     std::sort(keys.begin(), keys.end());
-    // As many as fit the page.
-    int count = 0;
-    while (count < static_cast<int>(keys.size()) && page.PackedSize < 3000) {
-      page.SetLink(page.InsertEntry(count, keys[count].data()), 100 + count);
-      ++count;
-    }
+    const int count = FillLeaf(page, keys, 100);
     uint8_t unpacked[kIndexPageSize];
     page.Store(unpacked);
     const size_t slotBytes = page.MemoryBytes();
@@ -174,6 +180,149 @@ TEST(TPage, LeavesHeldPackedKeepTheirEntries) {
   EXPECT_FALSE(branch.HoldPacked());
   TPage empty = MakePage(8, kCompressFull, true, kLeafPage);
   EXPECT_FALSE(empty.HoldPacked());
+}
+
+// A leaf loaded as it is held packed stores the image it was loaded from and unpacks
+// to the leaf a plain load makes; read packed, a range takes the slots the keys in it
+// have, and says whether it may go on past the leaf, whichever ends it has.
+TEST(TPage, LeavesLoadedPackedReadRangesAsTheirKeys) {
+  constexpr int k = 68;
+  for (bool unique : {true, false}) {
+    for (uint8_t mode : {kCompressLeading, kCompressTrailing, kCompressFull}) {
+      SCOPED_TRACE("unique=" + std::to_string(unique) + " mode=" + std::to_string(mode));
+      // Words of one to nine letters, several records each, as a text index holds them.
+      std::vector<std::vector<uint8_t>> keys;
+      for (int i = 0; i < 120; ++i) {
+        std::vector<uint8_t> key(k, 0);
+        const std::string word = std::string(1 + i % 9, static_cast<char>('a' + i / 9 % 26));
+        std::memcpy(key.data() + 3, word.data(), word.size());
+        key[k - 1] = static_cast<uint8_t>(i);
+        keys.push_back(key);
+      }
+      std::sort(keys.begin(), keys.end());
+      TPage page = MakePage(k, mode, unique, kLeafPage);
+      const int count = FillLeaf(page, keys, 101);
+      uint8_t image[kIndexPageSize];
+      page.Store(image);
+
+      TPage packed = MakePage(k, mode, unique, 0);
+      packed.Load(image, false, true);
+      ASSERT_TRUE(packed.HeldPacked());
+      EXPECT_LT(packed.MemoryBytes(), page.MemoryBytes());
+      uint8_t again[kIndexPageSize];
+      packed.Store(again);
+      EXPECT_EQ(std::memcmp(image, again, kIndexPageSize), 0);
+
+      TBytewiseOrder order(k);
+      const auto key = [&](int i) { return keys[static_cast<size_t>(std::clamp(i, 0, count - 1))].data(); };
+      // Bounds on entries and between them (a key one below an entry's), from before
+      // the first entry to past the last.
+      std::vector<std::vector<uint8_t>> bounds;
+      for (int i = 0; i < count; i += 5) {
+        bounds.emplace_back(key(i), key(i) + k);
+        std::vector<uint8_t> below(key(i), key(i) + k);
+        for (int b = k - 1; b >= 0 && below[b]-- == 0; --b) {
+        }
+        bounds.push_back(below);
+      }
+      bounds.emplace_back(k, 0xFF);
+      for (const auto& low : bounds) {
+        for (const auto& high : bounds) {
+          for (int ends = 0; ends < 4; ++ends) {
+            const bool lowIncluded = (ends & 1) != 0, highIncluded = (ends & 2) != 0;
+            // What the sorted keys say.
+            int start = 0;
+            while (start < count) {
+              const int c = order.CompareKeys(key(start), low.data());
+              if (lowIncluded ? c >= 0 : c > 0) break;
+              ++start;
+            }
+            int stop = start;
+            while (stop < count) {
+              const int c = order.CompareKeys(key(stop), high.data());
+              if (highIncluded ? c > 0 : c >= 0) break;
+              ++stop;
+            }
+            TRecordsBitmap members;
+            members.SetRecordCount(300);
+            bool pastLow = false;
+            const bool goesOn =
+                packed.AddPackedSlotsBetween(low.data(), lowIncluded, high.data(), highIncluded, order, members, pastLow);
+            ASSERT_EQ(goesOn, stop == count);
+            ASSERT_EQ(pastLow, start < count);
+            ASSERT_EQ(members.CountRecords(), stop - start);
+            for (int i = start; i < stop; ++i) ASSERT_TRUE(members.HasRecord(101 + i));
+          }
+        }
+      }
+      // Without a low end the range starts at the first entry.
+      TRecordsBitmap members;
+      members.SetRecordCount(300);
+      bool pastLow = false;
+      EXPECT_FALSE(packed.AddPackedSlotsBetween(nullptr, true, key(count / 2), false, order, members, pastLow));
+      EXPECT_EQ(members.CountRecords(), count / 2);
+      EXPECT_FALSE(pastLow);
+
+      packed.HoldUnpacked();
+      TPage plain = MakePage(k, mode, unique, 0);
+      plain.Load(image, false);
+      ASSERT_EQ(packed.Count, plain.Count);
+      EXPECT_EQ(packed.PackedSize, plain.PackedSize);
+      for (int i = 1; i <= count; ++i) {
+        ASSERT_EQ(std::memcmp(packed.Key(i), plain.Key(i), k), 0) << i;
+        ASSERT_EQ(packed.Link(i), plain.Link(i));
+      }
+    }
+  }
+}
+
+// A leaf packed with shorter shared leads and zero runs than the longest (as a file
+// written elsewhere may hold it) loads to its keys and is packed again the usual way.
+TEST(TPage, LeavesPackedWithShorterRunsArePackedAgainTheUsualWay) {
+  const std::string id1("\0\0\0\x01", 4), id2("\0\0\0\x02", 4), slot1("\x0B\0\0\0", 4), slot2("\x0C\0\0\0", 4);
+  const std::string z(8, '\0');
+  struct Case {
+    uint8_t mode;
+    bool unique;
+    std::string first, second;  // the keys
+    std::string entries;        // packed with the shorter runs
+  } cases[] = {
+      {kCompressTrailing, true, "ab" + z.substr(0, 6), "abc" + z.substr(0, 5),
+       "\x03" "ab" + z.substr(0, 3) + slot1 + "\x02" "abc" + z.substr(0, 3) + slot2},
+      {kCompressFull, true, "ab" + z.substr(0, 6), "abc" + z.substr(0, 5),
+       std::string("\0\x03" "ab", 4) + z.substr(0, 3) + slot1 + "\x01\x02" "bc" + z.substr(0, 3) + slot2},
+      {kCompressLeading, true, "ab" + z.substr(0, 6), "abc" + z.substr(0, 5),
+       std::string("\0" "ab", 3) + z.substr(0, 6) + slot1 + "\x01" "bc" + z.substr(0, 5) + slot2},
+      {kCompressFull, false, "ab" + z.substr(0, 6) + id1, "abc" + z.substr(0, 5) + id2,
+       std::string("\0\x02" "ab", 4) + z.substr(0, 4) + id1 + slot1 + "\x01\x01" "bc" + z.substr(0, 4) + id2 + slot2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode=" + std::to_string(c.mode) + " unique=" + std::to_string(c.unique));
+    const int k = static_cast<int>(c.first.size());
+    TPage usual = MakePage(static_cast<uint16_t>(k), c.mode, c.unique, kRootLeafPage);
+    usual.SetLink(usual.InsertEntry(0, reinterpret_cast<const uint8_t*>(c.first.data())), 11);
+    usual.SetLink(usual.InsertEntry(1, reinterpret_cast<const uint8_t*>(c.second.data())), 12);
+    uint8_t expected[kIndexPageSize];
+    usual.Store(expected);
+
+    uint8_t image[kIndexPageSize] = {};
+    image[0] = kRootLeafPage;
+    image[1] = 2;
+    std::memcpy(image + 13, c.entries.data(), c.entries.size());
+    for (bool keepPacked : {false, true}) {
+      TPage loaded = MakePage(static_cast<uint16_t>(k), c.mode, c.unique, 0);
+      loaded.Load(image, false, keepPacked);
+      loaded.HoldUnpacked();
+      ASSERT_EQ(loaded.Count, 2);
+      EXPECT_EQ(std::memcmp(loaded.Key(1), c.first.data(), k), 0);
+      EXPECT_EQ(std::memcmp(loaded.Key(2), c.second.data(), k), 0);
+      EXPECT_EQ(loaded.Link(2), 12);
+      EXPECT_EQ(loaded.PackedSize, usual.PackedSize);
+      uint8_t again[kIndexPageSize];
+      loaded.Store(again);
+      EXPECT_EQ(std::memcmp(again, expected, kIndexPageSize), 0);
+    }
+  }
 }
 
 TEST(TPage, UncompressedPagesStoreFixedEntries) {
@@ -267,8 +416,10 @@ TEST(TPage, DamagedImagesAreRefused) {
     image[1] = static_cast<uint8_t>(c.count);
     image[2] = static_cast<uint8_t>(c.count >> 8);
     std::copy(c.entries.begin(), c.entries.end(), image + 13);
-    TPage page = MakePage(5, c.mode, true, 0);
-    EXPECT_EQ(RaisedCode([&] { page.Load(image, false); }), KORVEL_INDEXCORRUPT) << c.what;
+    for (bool keepPacked : {false, true}) {
+      TPage page = MakePage(5, c.mode, true, 0);
+      EXPECT_EQ(RaisedCode([&] { page.Load(image, false, keepPacked); }), KORVEL_INDEXCORRUPT) << c.what;
+    }
   }
   // A compressed leaf whose entries no longer fit is not written.
   TPage page = MakePage(200, kCompressLeading, true, kLeafPage);
