@@ -16,10 +16,13 @@ TField* TDataSet::Fields(int index) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  // The same bytes are the same name in any case: the usual spelling is found without
-  // folding letters.
+  // The usual spelling is found by its bytes before any name is compared with letters
+  // folded: no two fields' names differ in case alone (AddField refuses that), so the
+  // field found is the same either way.
   for (TField* field : fields_)
-    if (field->FieldName() == name || GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
+    if (field->FieldName() == name) return field;
+  for (TField* field : fields_)
+    if (GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
   return nullptr;
 }
 
