@@ -73,7 +73,11 @@ class TDataSet : public TComponent {
 
   // --- Fields and definitions -------------------------------------------------------
   int FieldCount() const { return static_cast<int>(fields_.size()); }
-  TField* Fields(int index) const;
+  // Inline: a walk reads field after field by its place.
+  TField* Fields(int index) const {
+    if (index < 0 || index >= FieldCount()) RaiseFieldIndex();
+    return fields_[static_cast<size_t>(index)];
+  }
   TField* FindField(std::string_view name) const;
   // Raises "Field '%s' not found" for an unknown name.
   TField* FieldByName(std::string_view name) const;
@@ -298,6 +302,7 @@ class TDataSet : public TComponent {
     if (event) event(*this);
   }
   [[noreturn]] void RaiseClosed() const;
+  [[noreturn]] void RaiseFieldIndex() const;
   [[gnu::noinline]] void TellDataSources(TDataEvent event, TField* field, int info);
   void ComputeCalcFields(TRecordBuffer buffer);
   void DoInternalOpen();

@@ -10,10 +10,7 @@
 
 namespace platform {
 
-TField* TDataSet::Fields(int index) const {
-  if (index < 0 || index >= FieldCount()) DatabaseError(dbtext::kFieldIndexError, this);
-  return fields_[index];
-}
+void TDataSet::RaiseFieldIndex() const { DatabaseError(dbtext::kFieldIndexError, this); }
 
 TField* TDataSet::FindField(std::string_view name) const {
   // The usual spelling is found by its bytes before any name is compared with letters
