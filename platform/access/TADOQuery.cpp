@@ -353,8 +353,10 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   // A new value (dsNewValue) goes to the record shown, whatever the state beneath.
   if (state == dsNewValue) newValueSet_ = true;
   at[0] = buffer ? 1 : 0;
-  std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
-  if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  if (buffer)
+    std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  else
+    std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (state != dsCalcFields && state != dsNewValue) DataEvent(deFieldChange, field);
 }
 
