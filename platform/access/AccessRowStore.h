@@ -38,7 +38,7 @@ class AccessRowStore {
 
    private:
     friend class AccessRowStore;
-    explicit RowCells(const Slot* slots) : slots_(slots) {}
+    explicit RowCells(const Slot* first) : slots_(first) {}
     const Slot* slots_;
   };
 
@@ -119,10 +119,10 @@ class AccessRowStore {
   // (and makes the first run, which a row of no values needs too).
   Slot* NewSlots() {
     if (used_ + columns_ < runEnd_) {
-      Slot* slots = next_;
+      Slot* row = next_;
       next_ += columns_;
       used_ += columns_;
-      return slots;
+      return row;
     }
     return NewRun();
   }
