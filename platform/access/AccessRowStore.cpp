@@ -69,6 +69,7 @@ void AccessRowStore::Reset(size_t columns) {
   columns_ = columns;
   heads_.clear();
   used_ = 0;
+  runEnd_ = 0;
   if (runs_.size() > kKeptRuns) {
     GiveBackRuns(runs_, kKeptRuns);
     heads_ = {};
@@ -105,7 +106,7 @@ void AccessRowStore::NewBlock(size_t count) {
 // Room for one more row's slots at the end, in the run after the last row's when they
 // do not fit in its rest. Runs are made as rows reach them, their slots left unset: the
 // rows read so far are never copied, and no page is touched before a row is put in it.
-AccessRowStore::Slot* AccessRowStore::NewSlots() {
+AccessRowStore::Slot* AccessRowStore::NewRun() {
   size_t first = used_;
   size_t run = RunOf(first);
   while (first + columns_ > RunStart(run + 1)) first = RunStart(++run);
@@ -113,7 +114,10 @@ AccessRowStore::Slot* AccessRowStore::NewSlots() {
   if (runs_.size() <= run) runs_.resize(run + 1);
   if (!runs_[run]) runs_[run] = TakeRun(run);
   used_ = first + columns_;
-  return runs_[run].get() + (first - RunStart(run));
+  Slot* slots = runs_[run].get() + (first - RunStart(run));
+  next_ = slots + columns_;
+  runEnd_ = RunStart(run + 1);
+  return slots;
 }
 
 // Inlined into the loop that reads a row: it runs once a value.
@@ -200,7 +204,10 @@ size_t AccessRowStore::Insert(size_t at, int32_t id, int64_t rowid) {
 // The slots of the row are given back when they are the last ones (a row just
 // inserted, as a refused insert's); others stay unused until the rows are read again.
 void AccessRowStore::Erase(size_t row) {
-  if (heads_[row].first + columns_ == used_) used_ -= columns_;
+  if (heads_[row].first + columns_ == used_) {
+    used_ -= columns_;
+    runEnd_ = 0;
+  }
   heads_.erase(heads_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 

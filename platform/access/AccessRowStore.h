@@ -38,7 +38,7 @@ class AccessRowStore {
 
    private:
     friend class AccessRowStore;
-    explicit RowCells(const Slot* slots) : slots_(slots) {}
+    explicit RowCells(const Slot* first) : slots_(first) {}
     const Slot* slots_;
   };
 
@@ -114,7 +114,19 @@ class AccessRowStore {
   // on given back (those past the bound of the waiting ones freed).
   static Run TakeRun(size_t run);
   static void GiveBackRuns(std::vector<Run>& runs, size_t from);
-  Slot* NewSlots();
+  // Inline: reading a result asks it once a row. The slots follow the last row's in
+  // its run while room is left after them; NewRun finds the run that holds them else
+  // (and makes the first run, which a row of no values needs too).
+  Slot* NewSlots() {
+    if (used_ + columns_ < runEnd_) {
+      Slot* row = next_;
+      next_ += columns_;
+      used_ += columns_;
+      return row;
+    }
+    return NewRun();
+  }
+  Slot* NewRun();
   // `unreadBlob()` tells whether a text or blob is noted as not read; asked only of those.
   template <typename Unread>
   void SetSlotFromValue(Slot& slot, sqlite3_value* value, const Unread& unreadBlob);
@@ -125,6 +137,10 @@ class AccessRowStore {
   std::vector<Head> heads_;
   std::vector<Run> runs_;  // a run no row's slots fit in stays unmade
   size_t used_ = 0;  // the number of the first slot after the last row's
+  // The slot numbered used_ and the number after the last slot of its run, while the
+  // slots after it in that run are free; runEnd_ 0 sends the next row to NewRun.
+  Slot* next_ = nullptr;
+  size_t runEnd_ = 0;
   // The blocks the bytes are kept in; bytes are added at the end of the last one.
   struct Block {
     std::unique_ptr<char[]> bytes;

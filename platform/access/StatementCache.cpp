@@ -22,9 +22,9 @@ CachedStatement::~CachedStatement() {
     cache->GiveBack(std::move(sql_), std::move(statement_), generation_);
 }
 
-bool CachedStatement::StillKept() const {
+std::shared_ptr<const uint64_t> CachedStatement::CacheClearings() const {
   const std::shared_ptr<StatementCache> cache = cache_.lock();
-  return cache && cache->generation_ == generation_;
+  return cache ? cache->generation_ : nullptr;
 }
 
 CachedStatement StatementCache::Take(sqlite3* db, std::string_view sql, std::string_view shownText) {
@@ -38,19 +38,19 @@ CachedStatement StatementCache::Take(sqlite3* db, std::string_view sql, std::str
     std::string key = std::move(it->sql);
     kept_.erase(std::next(it).base());
     statement->SetShownText(shownText);
-    return CachedStatement(weak_from_this(), std::move(key), std::move(statement), generation_);
+    return CachedStatement(weak_from_this(), std::move(key), std::move(statement), *generation_);
   }
   auto statement = std::make_unique<SqliteStatement>(db, sql, shownText, SQLITE_PREPARE_PERSISTENT);
-  return CachedStatement(weak_from_this(), std::string(sql), std::move(statement), generation_);
+  return CachedStatement(weak_from_this(), std::string(sql), std::move(statement), *generation_);
 }
 
 void StatementCache::Clear() {
   kept_.clear();
-  ++generation_;
+  ++*generation_;
 }
 
 void StatementCache::GiveBack(std::string sql, std::unique_ptr<SqliteStatement> statement, uint64_t generation) {
-  if (generation != generation_) return;  // the database closed or its schema changed meanwhile
+  if (generation != *generation_) return;  // the database closed or its schema changed meanwhile
   if (!statement->Rewind()) return;
   for (const Kept& kept : kept_)
     if (kept.sql == sql) return;  // a second copy lent out at the same time

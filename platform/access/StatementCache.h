@@ -38,9 +38,12 @@ class CachedStatement {
   SqliteStatement* operator->() const { return statement_.get(); }
   // The SQLite text it was lent for.
   const std::string& Sql() const { return sql_; }
-  // Whether its cache would still take it back: not cleared since it was lent (the
-  // database closed, or this connection changed the schema).
-  bool StillKept() const;
+  // The count its cache keeps of its clearings (the database closed, this connection
+  // changed the schema, the cache's end), which outlives the cache; null when the cache
+  // is gone. The cache would still take the statement back while the count is the one
+  // it was lent at.
+  std::shared_ptr<const uint64_t> CacheClearings() const;
+  uint64_t LentAtClearing() const { return generation_; }
   // Gives the statement up instead of back, after a use that ended with an error.
   void GiveUp() { statement_.reset(); }
 
@@ -68,9 +71,10 @@ class HeldStatement {
   // still kept, else the CachedStatement `lend()` gives (the one held goes back).
   template <typename Lend>
   SqliteStatement& Of(std::string_view sql, const Lend& lend) {
-    if (!held_ || held_->Sql() != sql || !held_->StillKept()) {
+    if (!held_ || held_->Sql() != sql || !clearings_ || *clearings_ != held_->LentAtClearing()) {
       held_.reset();
       held_.emplace(lend());
+      clearings_ = held_->CacheClearings();
     }
     return **held_;
   }
@@ -91,11 +95,19 @@ class HeldStatement {
 
  private:
   std::optional<CachedStatement> held_;
+  // Its cache's count of clearings, read at every run without taking a hold on the cache.
+  std::shared_ptr<const uint64_t> clearings_;
 };
 
 class StatementCache : public std::enable_shared_from_this<StatementCache> {
  public:
   static constexpr size_t kCapacity = 16;
+
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  // The statements lent out are no longer kept.
+  ~StatementCache() { ++*generation_; }
 
   // A statement of `sql` (SQLite text) on `db`: a kept one when there is one, else a
   // new one. `shownText` is what its error messages quote.
@@ -114,7 +126,8 @@ class StatementCache : public std::enable_shared_from_this<StatementCache> {
   };
   std::vector<Kept> kept_;  // the least recently given back first
   sqlite3* db_ = nullptr;
-  uint64_t generation_ = 0;
+  // Counts the clearings; shared with whoever holds a statement lent across runs.
+  std::shared_ptr<uint64_t> generation_ = std::make_shared<uint64_t>(0);
 };
 
 }  // namespace platform::access

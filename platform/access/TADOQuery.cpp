@@ -204,29 +204,9 @@ void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
-// Lays out the row's value of a column at `at`, the column's place in an image, whose
-// bytes are zero. A text that fits its field and a whole number of a whole-number
-// field are laid out here (the zeros after the text are the image's); the rest as
-// CellToStored converts them.
-void TADOQuery::FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
-  const ColumnFill& fill = fills_[column];
-  switch (cells.KindOf(column)) {
-    case AccessCell::Text:
-      if (const std::string_view text = cells.BytesOf(column); static_cast<int64_t>(text.size()) <= fill.textRoom) {
-        at[0] = 1;
-        std::memcpy(at + 1, text.data(), text.size());
-        return;
-      }
-      break;
-    case AccessCell::Integer:
-      if (fill.whole32) {
-        at[0] = 1;
-        StoreStored(at + 1, static_cast<int32_t>(cells.IntegerOf(column)));
-        return;
-      }
-      break;
-    default: break;
-  }
+// The value CellToStored converts: a text longer than its field, a number of another
+// field kind, a null.
+void TADOQuery::FillConverted(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
   at[0] = CellToStored(cells[column], columns_[column], at + 1) ? 1 : 0;
 }
 
@@ -373,8 +353,10 @@ void TADOQuery::SetFieldData(TField* field, const void* buffer) {
   // A new value (dsNewValue) goes to the record shown, whatever the state beneath.
   if (state == dsNewValue) newValueSet_ = true;
   at[0] = buffer ? 1 : 0;
-  std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
-  if (buffer) std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  if (buffer)
+    std::memcpy(at + 1, buffer, static_cast<size_t>(field->DataSize()));
+  else
+    std::memset(at + 1, 0, static_cast<size_t>(field->DataSize()));
   if (state != dsCalcFields && state != dsNewValue) DataEvent(deFieldChange, field);
 }
 

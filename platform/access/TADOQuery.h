@@ -13,6 +13,7 @@
 // (BlobReadAhead), and are not kept with the rows.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/SqlLines.h"
+#include "platform/dataset/StoredForm.h"
 #include "platform/dataset/TRowIdDataSet.h"
 #include "platform/dataset/TParams.h"
 #include "platform/dataset/TProviderSupport.h"
@@ -90,7 +92,10 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void ReadColumns(SqliteStatement& statement, int columnCount);
   void LayOutRecord();
   void FillImage(size_t row, TRecordBuffer buffer);
+  // Lays out the row's value of a column at `at`, the column's place in an image,
+  // whose bytes are zero. Inline: it runs once a value of every row fetched.
   void FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
+  void FillConverted(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   // The stored bytes of a blob field of the record in `buffer` (empty for a null or a
@@ -219,5 +224,29 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   LiveTexts liveTexts_;
   TRecordBuffer oldValues_ = nullptr;
 };
+
+// A text that fits its field and a whole number of a whole-number field are laid out
+// here (the zeros after the text are the image's); the rest as CellToStored converts them.
+inline void TADOQuery::FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
+  const ColumnFill& fill = fills_[column];
+  switch (cells.KindOf(column)) {
+    case AccessCell::Text:
+      if (const std::string_view text = cells.BytesOf(column); static_cast<int64_t>(text.size()) <= fill.textRoom) {
+        at[0] = 1;
+        std::memcpy(at + 1, text.data(), text.size());
+        return;
+      }
+      break;
+    case AccessCell::Integer:
+      if (fill.whole32) {
+        at[0] = 1;
+        StoreStored(at + 1, static_cast<int32_t>(cells.IntegerOf(column)));
+        return;
+      }
+      break;
+    default: break;
+  }
+  FillConverted(cells, column, at);
+}
 
 }  // namespace platform::access

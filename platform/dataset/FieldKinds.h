@@ -35,6 +35,11 @@ class TStringField : public TField {
   double GetAsDateTime() const override;
   void SetAsDateTimeValue(double value) override;
   Variant GetAsVariant() const override { return Variant(GetAsString()); }
+
+ private:
+  // The text as a copy of the stored form gives it (a dataset that keeps no stored
+  // form in place): out of line, so that a read in place sets up nothing it needs.
+  [[gnu::noinline]] std::string CopiedText() const;
 };
 
 class TIntegerField : public TField {
@@ -56,6 +61,8 @@ class TIntegerField : public TField {
  private:
   // The value of a stored form of the field's type.
   int64_t LoadInteger(const uint8_t* stored) const;
+  // The value from a copy of the stored form (as CopiedText for texts).
+  [[gnu::noinline]] int64_t CopiedInteger() const;
 };
 
 class TLargeintField : public TIntegerField {

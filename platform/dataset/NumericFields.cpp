@@ -54,8 +54,12 @@ int64_t TIntegerField::MaxValue() const {
 int64_t TIntegerField::GetAsLargeInt() const {
   // Read where the dataset keeps the record, when it does: no copy comes between.
   if (const uint8_t* kept = nullptr; StoredInPlace(kept)) return kept ? LoadInteger(kept) : 0;
-  // Else the stored form (2, 4 or 8 bytes, as SetAsLargeIntValue writes it) is copied
-  // on the stack: a record's status fields are read one after another.
+  return CopiedInteger();
+}
+
+int64_t TIntegerField::CopiedInteger() const {
+  // The stored form (2, 4 or 8 bytes, as SetAsLargeIntValue writes it) is copied on the
+  // stack: a record's status fields are read one after another.
   if (DataSize() > 8) {
     std::vector<uint8_t> longer;
     return ReadStored(longer) ? LoadInteger(longer.data()) : 0;

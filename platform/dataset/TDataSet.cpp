@@ -328,9 +328,7 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::CheckBrowseMode() {
-  CheckActive();
-  DataEvent(deCheckBrowseMode);
+void TDataSet::EndEditing() {
   if (state_ == dsEdit || state_ == dsInsert) {
     UpdateRecord();
     if (modified_)

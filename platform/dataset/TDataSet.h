@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/DataSetTypes.h"
@@ -43,7 +44,13 @@ class TDataSet : public TComponent {
     if (state_ == dsInactive) RaiseClosed();
   }
   void CheckInactive() const;
-  void CheckBrowseMode();
+  // Posts or cancels an edit, so that the dataset browses. Inline: every move to
+  // another record asks it, mostly browsing already.
+  void CheckBrowseMode() {
+    CheckActive();
+    DataEvent(deCheckBrowseMode);
+    if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) EndEditing();
+  }
 
   // --- Navigation ----------------------------------------------------------------------
   void First();
@@ -73,7 +80,11 @@ class TDataSet : public TComponent {
 
   // --- Fields and definitions -------------------------------------------------------
   int FieldCount() const { return static_cast<int>(fields_.size()); }
-  TField* Fields(int index) const;
+  // Inline: a walk reads field after field by its place.
+  TField* Fields(int index) const {
+    if (index < 0 || index >= FieldCount()) RaiseFieldIndex();
+    return fields_[static_cast<size_t>(index)];
+  }
   TField* FindField(std::string_view name) const;
   // Raises "Field '%s' not found" for an unknown name.
   TField* FieldByName(std::string_view name) const;
@@ -298,11 +309,21 @@ class TDataSet : public TComponent {
     if (event) event(*this);
   }
   [[noreturn]] void RaiseClosed() const;
+  void EndEditing();
+  [[noreturn]] void RaiseFieldIndex() const;
   [[gnu::noinline]] void TellDataSources(TDataEvent event, TField* field, int info);
   void ComputeCalcFields(TRecordBuffer buffer);
   void DoInternalOpen();
   void SetBufferCount(int count);
-  void MoveBuffer(int from, int to);
+  // Inline: a move to the next record moves a buffer. Neighbours (a ring of one record
+  // and the temporary buffer, as a walk moves) swap places without a block move.
+  void MoveBuffer(int from, int to) {
+    if (from - to == 1 || to - from == 1)
+      std::swap(buffers_[static_cast<size_t>(from)], buffers_[static_cast<size_t>(to)]);
+    else if (from != to)
+      MoveBufferFar(from, to);
+  }
+  void MoveBufferFar(int from, int to);
   void ActivateBuffers();
   void SetCurrentRecord(int index);
   bool GetNextRecord();

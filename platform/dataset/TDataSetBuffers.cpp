@@ -57,14 +57,7 @@ void TDataSet::SetBufferCount(int count) {
   }
 }
 
-void TDataSet::MoveBuffer(int from, int to) {
-  if (from == to) return;
-  // Neighbours (a ring of one record and the temporary buffer, as a walk moves) swap
-  // places without a block move.
-  if (from - to == 1 || to - from == 1) {
-    std::swap(buffers_[from], buffers_[to]);
-    return;
-  }
+void TDataSet::MoveBufferFar(int from, int to) {
   TRecordBuffer buffer = buffers_[from];
   if (from < to)
     std::move(buffers_.begin() + from + 1, buffers_.begin() + to + 1, buffers_.begin() + from);

@@ -10,16 +10,19 @@
 
 namespace platform {
 
-TField* TDataSet::Fields(int index) const {
-  if (index < 0 || index >= FieldCount()) DatabaseError(dbtext::kFieldIndexError, this);
-  return fields_[index];
-}
+void TDataSet::RaiseFieldIndex() const { DatabaseError(dbtext::kFieldIndexError, this); }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  // The same bytes are the same name in any case: the usual spelling is found without
-  // folding letters.
+  // The usual spelling is found by its bytes before any name is compared with letters
+  // folded: no two fields' names differ in case alone (AddField refuses that), so the
+  // field found is the same either way.
+  for (TField* field : fields_) {
+    const std::string& own = field->FieldName();
+    // Names of one length are mostly told apart by their first byte.
+    if (own.size() == name.size() && (name.empty() || own[0] == name[0]) && own == name) return field;
+  }
   for (TField* field : fields_)
-    if (field->FieldName() == name || GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
+    if (GbkSameTextIgnoreAsciiCase(field->FieldName(), name)) return field;
   return nullptr;
 }
 

@@ -38,8 +38,8 @@ class TField : public TComponent {
   bool Calculated() const { return fieldKind_ == fkCalculated || fieldKind_ == fkLookup; }
   int Size() const { return size_; }
   void SetSize(int size);
-  // Bytes of the stored form in a record buffer.
-  virtual int DataSize() const { return FieldDataSize(dataType_, size_); }
+  // Bytes of the stored form in a record buffer. Inline: a text's read asks it.
+  int DataSize() const { return FieldDataSize(dataType_, size_); }
   // Place of a calculated field's flag byte and value inside the calculated-fields area.
   int Offset() const { return offset_; }
   int Index() const;  // position in the dataset's field list

@@ -13,15 +13,19 @@ namespace platform {
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type) { SetSize(20); }
 
 std::string TStringField::GetAsString() const {
-  // Texts of the usual widths are read on the stack: a walk reads field after field.
-  constexpr int kOnStack = 512;
-  const int size = DataSize();
   // Read where the dataset keeps the record, when it does: no copy comes between.
   if (const uint8_t* kept = nullptr; StoredInPlace(kept)) {
     if (!kept) return std::string();
     const char* text = reinterpret_cast<const char*>(kept);
-    return std::string(text, strnlen(text, static_cast<size_t>(std::max(size - 1, 0))));
+    return std::string(text, strnlen(text, static_cast<size_t>(std::max(DataSize() - 1, 0))));
   }
+  return CopiedText();
+}
+
+std::string TStringField::CopiedText() const {
+  // Texts of the usual widths are read on the stack: a walk reads field after field.
+  constexpr int kOnStack = 512;
+  const int size = DataSize();
   if (size > kOnStack) {
     std::vector<uint8_t> stored;
     if (!ReadStored(stored)) return std::string();

@@ -301,6 +301,32 @@ TEST_F(AccessFixture, InterleavedDatasetsPostTheirOwnValues) {
   EXPECT_EQ(RowsOf(connection), "2=second2;");
 }
 
+// A statement held across runs is the same one run after run until its cache is
+// cleared or ends: then the next run is lent another.
+TEST_F(AccessFixture, AHeldStatementIsLentAgainOnceItsCacheNoLongerKeepsIt) {
+  sqlite3* db = connection.Handle();
+  auto cache = std::make_shared<StatementCache>();
+  int lent = 0;
+  const auto lend = [&] {
+    ++lent;
+    return cache->Take(db, "SELECT 1", "");
+  };
+  HeldStatement held;
+  SqliteStatement* first = &held.Of("SELECT 1", lend);
+  EXPECT_EQ(&held.Of("SELECT 1", lend), first);
+  EXPECT_EQ(lent, 1);
+  cache->Clear();
+  held.Of("SELECT 1", lend);
+  held.Of("SELECT 1", lend);
+  EXPECT_EQ(lent, 2);
+  cache = std::make_shared<StatementCache>();  // the old cache ends
+  ASSERT_TRUE(held.Of("SELECT 1", lend).Step());
+  EXPECT_EQ(lent, 3);
+  held.Reset();
+  held.Release();
+  EXPECT_EQ(cache->KeptCount(), 1u);
+}
+
 // The cache itself: one text lent twice at once gives two statements, a statement
 // lent when the cache was cleared or whose use ended with an error is not kept, and
 // the cache keeps a bounded number.
