@@ -20,28 +20,63 @@ constexpr size_t kKnownBudget = 2 * 1024 * 1024;
 
 void TKnownContents::Clear() {
   for (auto& file : known_) file.clear();
-  found_.fill({});
+  starts_.clear();
+  startCount_ = 0;
+  startBits_ = 0;
   bytes_ = 0;
   reads_.fill({});
   readMarks_.fill(0);
 }
 
-size_t TKnownContents::FoundSlot(int file, int64_t offset) {
-  const uint64_t mixed = (static_cast<uint64_t>(offset) + static_cast<uint64_t>(file)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(mixed >> 58) % kFoundSlots;
+size_t TKnownContents::ProbeStart(uint64_t key) const {
+  const size_t mask = starts_.size() - 1;
+  size_t slot = StartSlot(key);
+  while (starts_[slot].Key != kNoStart && starts_[slot].Key != key) slot = (slot + 1) & mask;
+  return slot;
 }
 
 TKnownContents::TRuns::const_iterator TKnownContents::FindRun(int file, int64_t offset) const {
-  TFound& found = found_[FoundSlot(file, offset)];
-  if (found.File == file && found.Offset == offset) return found.Run;
-  const auto run = known_[file].find(offset);
-  found = {file, offset, run};
-  return run;
+  if (startCount_ == 0) return known_[file].end();
+  const TStart& start = starts_[ProbeStart(StartKey(file, offset))];
+  return start.Key == kNoStart ? known_[file].end() : TRuns::const_iterator(start.Run);
 }
 
+void TKnownContents::GrowStarts() {
+  std::vector<TStart> old;
+  old.swap(starts_);
+  startBits_ = std::max(startBits_ + 1, 8);
+  starts_.assign(size_t{1} << startBits_, TStart{});
+  for (const TStart& start : old) {
+    if (start.Key != kNoStart) starts_[ProbeStart(start.Key)] = start;
+  }
+}
+
+void TKnownContents::AddStart(int file, int64_t offset, TRuns::iterator run) {
+  // At most half the slots taken, so that a probe stays short.
+  if (2 * (startCount_ + 1) > starts_.size()) GrowStarts();
+  const uint64_t key = StartKey(file, offset);
+  TStart& start = starts_[ProbeStart(key)];
+  if (start.Key == kNoStart) ++startCount_;
+  start = {key, run};
+}
+
+// The slots after the one freed that belong nearer their home move back into it, so
+// that no probe stops at the gap before reaching them.
 void TKnownContents::Erasing(int file, int64_t offset) {
-  TFound& found = found_[FoundSlot(file, offset)];
-  if (found.File == file && found.Offset == offset) found.File = -1;
+  if (startCount_ == 0) return;
+  const size_t mask = starts_.size() - 1;
+  size_t gap = ProbeStart(StartKey(file, offset));
+  if (starts_[gap].Key == kNoStart) return;
+  --startCount_;
+  for (size_t next = (gap + 1) & mask; starts_[next].Key != kNoStart; next = (next + 1) & mask) {
+    const size_t home = StartSlot(starts_[next].Key);
+    // Whether home lies cyclically in (gap, next]: then the entry stays where it is.
+    const bool staysPut = gap < next ? (home > gap && home <= next) : (home > gap || home <= next);
+    if (staysPut) continue;
+    starts_[gap] = starts_[next];
+    gap = next;
+  }
+  starts_[gap] = TStart{};
 }
 
 size_t TKnownContents::ReadMark(int file, int64_t offset) {
@@ -120,16 +155,18 @@ std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector
     same->second.LastWrite = writes_;
     return std::move(bytes);
   }
-  Forget(file, offset, end);
+  auto after = Forget(file, offset, end);
   if (bytes.size() > kLongestKnownRun) return std::move(bytes);
-  if (bytes_ + bytes.size() > kKnownBudget) ForgetOldest(kKnownBudget / 2);
+  if (bytes_ + bytes.size() > kKnownBudget) {
+    ForgetOldest(kKnownBudget / 2);
+    after = ranges.lower_bound(end);
+  }
   bytes_ += bytes.size();
-  Erasing(file, offset);  // found to be missing, perhaps
-  ranges.emplace(offset, TRun{std::move(bytes), writes_});
+  AddStart(file, offset, ranges.emplace_hint(after, offset, TRun{std::move(bytes), writes_}));
   return {};
 }
 
-void TKnownContents::Forget(int file, int64_t offset, int64_t end) {
+TKnownContents::TRuns::iterator TKnownContents::Forget(int file, int64_t offset, int64_t end) {
   ForgetReads(file, offset, end);
   auto& ranges = known_[file];
   auto it = ranges.lower_bound(offset);
@@ -142,6 +179,7 @@ void TKnownContents::Forget(int file, int64_t offset, int64_t end) {
     Erasing(file, it->first);
     it = ranges.erase(it);
   }
+  return it;
 }
 
 // The ranges written longest ago go first, so that the ranges every write touches (the

@@ -51,8 +51,9 @@ class TKnownContents {
   void ForgetOldest(size_t keep);
   // Forgets what reads found of [offset, end) of the file.
   void ForgetReads(int file, int64_t offset, int64_t end);
-  // Forgets everything known of [offset, end) of the file.
-  void Forget(int file, int64_t offset, int64_t end);
+  // Forgets everything known of [offset, end) of the file; returns the first run that
+  // starts at `end` or after it (where a run of the range goes in).
+  std::map<int64_t, TRun>::iterator Forget(int file, int64_t offset, int64_t end);
 
   struct TReadSlot {
     int File = -1;  // -1: the slot is free
@@ -77,21 +78,32 @@ class TKnownContents {
 
   // The run starting at `offset` of the file; end() of the file's runs when none does.
   TRuns::const_iterator FindRun(int file, int64_t offset) const;
-  // The runs found last, by their file and offset: a flush looks each page it writes up
-  // three times (to store it over, to journal it, to keep it), and a walk down the tree
-  // of a few hundred known pages misses the processor's caches at every step. A run
-  // taken out of the tree or put into it is taken out here too (it can only be in its
-  // own slot).
-  struct TFound {
-    int File = -1;  // -1: the slot is free
-    int64_t Offset = 0;
-    TRuns::const_iterator Run;  // the file's end(): no run starts there
+  // Where each run starts, by file and offset, in a table of open addressing: a flush
+  // looks each range it writes up three times (to store it over, to journal it, to
+  // keep it), and a walk down the ordered runs (hundreds of index pages, thousands of
+  // records) misses the processor's caches at every step, where a probe of this table
+  // mostly misses once. Every run of known_ is in it, so that a look-up that finds no
+  // start here knows that no run starts there.
+  static constexpr uint64_t kNoStart = ~uint64_t{0};
+  struct TStart {
+    uint64_t Key = kNoStart;
+    TRuns::iterator Run;
   };
-  static constexpr size_t kFoundSlots = 64;
-  mutable std::array<TFound, kFoundSlots> found_{};
-  static size_t FoundSlot(int file, int64_t offset);
-  // The run at `offset` of the file leaves the tree or enters it.
+  static uint64_t StartKey(int file, int64_t offset) {
+    return static_cast<uint64_t>(offset) << 2 | static_cast<uint64_t>(file);
+  }
+  size_t StartSlot(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - startBits_));
+  }
+  // The table's slot holding `key`, or the free slot where it would go.
+  size_t ProbeStart(uint64_t key) const;
+  // The run at `offset` of the file entered known_ (as `run`) or leaves it.
+  void AddStart(int file, int64_t offset, TRuns::iterator run);
   void Erasing(int file, int64_t offset);
+  void GrowStarts();
+  std::vector<TStart> starts_;
+  size_t startCount_ = 0;
+  int startBits_ = 0;
 };
 
 }  // namespace korvel

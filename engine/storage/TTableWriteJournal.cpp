@@ -378,7 +378,10 @@ void TTableWriteJournal::JournalOldContents(int number) {
       JournalKnownParts(file, p);
     }
   }
-  if (unread_.empty()) return;
+  if (unread_.empty()) {
+    if (number == kJournalIndex) MergeAcrossKnownPages(number);
+    return;
+  }
   std::sort(unread_.begin(), unread_.end(),
             [](const Unread& a, const Unread& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
   // The file's length is asked for only when a range may reach past its end.
@@ -435,6 +438,7 @@ void TTableWriteJournal::JournalOldContents(int number) {
     segment_.SetOldLength(file, length);
   } else {
     MergeCandidates(number);
+    if (number == kJournalIndex) MergeAcrossKnownPages(number);
   }
   lengthAtLeast_[number] = length;
 }
@@ -534,6 +538,7 @@ void TTableWriteJournal::MergeCandidates(int number) {
     if (k >= count || refused[k] || inside[k] < 2 || pending.offset < candidates[k].offset) continue;
     std::memcpy(candidates[k].bytes.data() + (pending.offset - candidates[k].offset), pending.bytes.data(),
                 pending.bytes.size());
+    candidates[k].NoteLaidOver(pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()));
     pending.merged = true;
   }
   // The candidates taken move to the front, in file order.
@@ -544,6 +549,101 @@ void TTableWriteJournal::MergeCandidates(int number) {
     ++kept;
   }
   DropCandidates(kept);
+}
+
+namespace {
+
+constexpr int64_t kPageBytes = 4096;
+constexpr int kMostPagesNoted = 64;
+
+}  // namespace
+
+void TTableWriteJournal::MergedWrite::NoteLaidOver(int64_t start, int64_t end) {
+  if (bytes.size() > static_cast<size_t>(kMostPagesNoted * kPageBytes)) return;
+  for (int64_t page = (start - offset) / kPageBytes; page * kPageBytes < end - offset; ++page) {
+    laidOver |= uint64_t{1} << page;
+  }
+}
+
+void TTableWriteJournal::NoteCarriedPages(const MergedWrite& write) {
+  const int64_t size = static_cast<int64_t>(write.bytes.size());
+  if (write.file != kJournalIndex || size > kMostPagesNoted * kPageBytes || write.offset % kPageBytes != 0) return;
+  for (int64_t page = 0; (page + 1) * kPageBytes <= size; ++page) {
+    const int64_t at = write.offset + page * kPageBytes;
+    // A page known already (carried from what is known) holds these very bytes.
+    if ((write.laidOver >> page & 1) != 0 || !known_.Find(write.file, at, kPageBytes).empty()) continue;
+    known_.Wrote(write.file, at,
+                 std::span<const uint8_t>(write.bytes).subspan(static_cast<size_t>(page * kPageBytes), kPageBytes));
+  }
+}
+
+bool TTableWriteJournal::AppendKnownRange(int number, int64_t start, int64_t end, std::vector<uint8_t>& to) const {
+  for (int64_t at = start; at < end;) {
+    const std::span<const uint8_t> known = known_.FindStart(number, at, static_cast<size_t>(end - at));
+    if (known.empty()) return false;
+    to.insert(to.end(), known.begin(), known.end());
+    at += static_cast<int64_t>(known.size());
+  }
+  return true;
+}
+
+// Only writes that no other write of the batch overlaps are joined, and only across
+// pages whose bytes are known: the merged write puts back exactly what the file held
+// there, so it needs nothing more in the journal.
+void TTableWriteJournal::MergeAcrossKnownPages(int number) {
+  constexpr int64_t kMostBetween = 2 * kPageBytes;
+  placed_.clear();
+  for (size_t p = 0; p < pending_.size(); ++p) {
+    const Pending& pending = pending_[p];
+    if (pending.file != number || pending.setsLength) continue;
+    placed_.push_back({pending.offset, pending.End(), p});
+  }
+  if (placed_.size() < 2) return;
+  std::sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) { return a.offset < b.offset; });
+  // Writes [first, last) of placed_ as one, when they are two or more.
+  int64_t endBefore = std::numeric_limits<int64_t>::min();  // the furthest end of the writes before `first`
+  for (size_t first = 0; first < placed_.size();) {
+    size_t last = first + 1;
+    if (!pending_[placed_[first].pending].merged && placed_[first].offset >= endBefore) {
+      while (last < placed_.size() && !pending_[placed_[last].pending].merged) {
+        const int64_t between = placed_[last].offset - placed_[last - 1].end;
+        const int64_t size = placed_[last].end - placed_[first].offset;
+        if (between <= 0 || between > kMostBetween || size > kLongestRead) break;
+        // The next write must not reach under the one after it.
+        if (last + 1 < placed_.size() && placed_[last + 1].offset < placed_[last].end) break;
+        ++last;
+      }
+    }
+    const int64_t start = placed_[first].offset;
+    const int64_t end = placed_[last - 1].end;
+    const auto count = static_cast<size_t>(end - start);
+    if (last - first >= 2 && mergedBytes_ + count <= kMostCandidateBytes) {
+      // Laid out in file order, the writes and the known bytes between them.
+      MergedWrite write{number, start, SpareBuffer(count)};
+      write.bytes.clear();
+      write.bytes.reserve(count);
+      bool known = true;
+      for (size_t i = first; i < last && known; ++i) {
+        const Pending& pending = pending_[placed_[i].pending];
+        if (i > first) known = AppendKnownRange(number, placed_[i - 1].end, pending.offset, write.bytes);
+        write.bytes.insert(write.bytes.end(), pending.bytes.begin(), pending.bytes.end());
+      }
+      if (known) {
+        for (size_t i = first; i < last; ++i) {
+          Pending& pending = pending_[placed_[i].pending];
+          write.NoteLaidOver(pending.offset, pending.End());
+          pending.merged = true;
+        }
+        mergedBytes_ += count;
+        merged_.push_back(std::move(write));
+      } else {
+        Recycle(std::move(write.bytes));
+        last = first + 1;
+      }
+    }
+    for (size_t i = first; i < last; ++i) endBefore = std::max(endBefore, placed_[i].end);
+    first = last;
+  }
 }
 
 // The part of one range that a read found: a length change keeps all of it, a write
@@ -571,6 +671,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
     for (MergedWrite& write : merged_) {
       WriteFileBytes(*files_[write.file], write.offset, write.bytes);
       touched[write.file] = true;
+      NoteCarriedPages(write);
       Recycle(std::move(write.bytes));
     }
     for (Pending& pending : pending_) {

@@ -7,7 +7,7 @@
 // range about to be overwritten (none of what its own writes or the table's reads
 // left known), writes them to the journal in one positioned write, writes the table
 // files (scattered short writes close to each other as one write, the old bytes read
-// between them; of a write that says which stretches of it may differ from the bytes
+// between them, or known there: index pages around a page known unchanged; of a write that says which stretches of it may differ from the bytes
 // known there, such as an index page stored over its last image, those stretches go
 // to the journal whole, uncompared), and cuts the journal to nothing (a batch that collects more than
 // 1 MiB does so in parts, each journaled before it is written). A write outside a
@@ -128,7 +128,11 @@ class TTableWriteJournal : public TTableWriteSink {
     int file;
     int64_t offset;
     std::vector<uint8_t> bytes;  // read into a buffer of its own, the writes laid over them
+    // Of a write of at most 64 pages, the pages (from `offset`) that writes laid over:
+    // the others hold what the file held, and are known once the write is made.
+    uint64_t laidOver = 0;
     int64_t End() const { return offset + static_cast<int64_t>(bytes.size()); }
+    void NoteLaidOver(int64_t start, int64_t end);
   };
 
   // The file's number in the journal; -1 when its writes pass straight through.
@@ -213,6 +217,21 @@ class TTableWriteJournal : public TTableWriteSink {
   // The candidates that every pending write of the file touching them lies wholly
   // inside become merged writes, those writes laid over the old bytes in order.
   void MergeCandidates(int number);
+  // Index pages written close to each other, the pages between them known (a hot page
+  // between two roots), become one merged write that carries the known pages as they
+  // are: one call of the system instead of one per page.
+  void MergeAcrossKnownPages(int number);
+  // The known bytes of [start, end) of the file appended to `to`; false when some are
+  // not known.
+  bool AppendKnownRange(int number, int64_t start, int64_t end, std::vector<uint8_t>& to) const;
+  // After a merged write of the index file: the pages it carried unchanged are known.
+  void NoteCarriedPages(const MergedWrite& write);
+  struct Placed {
+    int64_t offset;
+    int64_t end;
+    size_t pending;
+  };
+  std::vector<Placed> placed_;
   std::vector<Unread> unread_;
   std::vector<uint8_t> oldBytes_;
   std::vector<MergedWrite> merged_;

@@ -60,4 +60,30 @@ TEST(KnownContentsTest, ALookupAfterAnyChangeFindsWhatIsKnownNow) {
   }
 }
 
+// Thousands of records known at once, lying at uneven distances (as a table's scattered
+// records do), then every third written over by a write that straddles it and the next:
+// every record left is found with its bytes, none of those written over is, and the
+// writes over them are.
+TEST(KnownContentsTest, ManyRangesStayFoundAsTheirNeighboursAreWrittenOver) {
+  constexpr int kRecords = 3000;
+  constexpr size_t kSize = 70;
+  std::vector<int64_t> at(kRecords + 1, 1000);
+  uint32_t draw = 12345;
+  for (int i = 1; i <= kRecords; ++i) {
+    draw = draw * 1103515245u + 12345u;
+    at[i] = at[i - 1] + static_cast<int64_t>(kSize) + (draw >> 16) % 500;
+  }
+  TKnownContents known;
+  for (int i = 0; i < kRecords; ++i) known.Wrote(0, at[i], Filled(kSize, static_cast<uint8_t>(i)));
+  const auto straddling = [&](int i) { return static_cast<size_t>(at[i + 1] - at[i]); };
+  for (int i = 0; i < kRecords; i += 3) known.Wrote(0, at[i] + 35, Filled(straddling(i), 0xEE));
+  for (int i = 0; i < kRecords; ++i) {
+    SCOPED_TRACE(i);
+    const bool writtenOver = i % 3 != 2;  // the write from record i % 3 == 0 reaches into the next
+    EXPECT_EQ(Found(known, 0, at[i], kSize), writtenOver ? Bytes() : Filled(kSize, static_cast<uint8_t>(i)));
+    if (i % 3 == 0) EXPECT_EQ(Found(known, 0, at[i] + 35, straddling(i)), Filled(straddling(i), 0xEE));
+  }
+  // The same offsets of another file were never written.
+  EXPECT_TRUE(Found(known, 1, at[2], kSize).empty());
+}
 }  // namespace

@@ -575,6 +575,57 @@ TEST_F(WriteJournalTest, WhatIsKnownIsNotHandedOutUnderACollectedWrite) {
   }
 }
 
+// Two index pages written with a page between them that the batch does not change: the
+// first batch reads the three pages and writes them as one; the next one knows the page
+// between from that write and writes the three as one again without reading, carrying
+// that page as the file holds it (also after a write of its own). Put back by the
+// writer or the next owner after the write, the files are as before the batch.
+TEST_F(WriteJournalTest, IndexPagesAroundAKnownPageAreWrittenAsOne) {
+  std::array<Bytes, kJournalFileCount> expected;
+  const auto write = [&](int64_t page, uint8_t value) {
+    const Bytes bytes(4096, value);
+    journal->Write(handlers[1], page * 4096, bytes);
+    std::copy(bytes.begin(), bytes.end(), expected[1].begin() + page * 4096);
+  };
+  const auto firstBatch = [&] {
+    expected = before;
+    journal->BeginBatch(false);
+    write(14, 0x31);
+    write(16, 0x32);
+    journal->CommitBatch(false);
+  };
+  const auto secondBatch = [&](uint8_t value) {
+    journal->BeginBatch(false);
+    write(16, value);
+    write(14, value + 1);
+  };
+  firstBatch();
+  for (const uint8_t value : {0x41, 0x51}) {
+    SCOPED_TRACE(value);
+    secondBatch(value);
+    const uint64_t calls = FileSystemCallsMade();
+    journal->CommitBatch(false);
+    // The journal's segment, one write of the three pages and the journal's cut.
+    EXPECT_EQ(FileSystemCallsMade() - calls, 3u);
+    EXPECT_EQ(Files(), expected);
+    // The page between written alone.
+    journal->BeginBatch(false);
+    write(15, 0x60);
+    journal->CommitBatch(false);
+  }
+
+  Reset();
+  firstBatch();
+  const std::array<Bytes, kJournalFileCount> original = before;
+  before = Files();
+  journal->HoldSpan();
+  secondBatch(0x71);
+  journal->CommitBatch(false);
+  EXPECT_EQ(Files(), expected);
+  ExpectPutBackByWriterAndNextOwner([this] { journal->RollBackHeldSpan(); });
+  before = original;
+}
+
 // A batch's long runs of pages that no read found (a large commit's index runs of up
 // to a megabyte) have their old contents read in parts, and scattered records between
 // them merged; put back by the writer or the next owner, the files are as before, and
