@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,23 @@ std::string KeyLookupPlan(platform::access::TADOConnection& connection, Register
   return PlanOf(connection, KeyCountStatement(info, std::vector<std::string>(info.keyColumns.size(), "a")));
 }
 
+// The folder of a fresh installation, as the tools' shared settings name it.
+std::string InstalledFolder(const platform::TempTestFolder& folder) {
+  ToolsInstallation(folder.Win("")).Complete();
+  return folder.Win("") + "\\";
+}
+
+// A working file made by the set-up step, then stripped of the indexes `dropped`: a
+// file made before those indexes were, opened as the register opens it.
+struct OlderWorkingFile {
+  explicit OlderWorkingFile(std::initializer_list<const char*> dropped) {
+    for (const char* name : dropped) connection.Execute(std::string("Drop Index ") + name);
+  }
+  platform::TempTestFolder folder;
+  CGlobalVariant global{InstalledFolder(folder)};
+  platform::access::TADOConnection& connection = *global.GetSharedConnection();
+};
+
 TEST(RegisterKeyIndexTest, TheWorkingFileHasThemAndTheBlankNot) {
   platform::TempTestFolder folder;
   ToolsInstallation(folder.Win("")).Complete();
@@ -65,11 +83,8 @@ TEST(RegisterKeyIndexTest, TheWorkingFileHasThemAndTheBlankNot) {
 TEST(RegisterKeyIndexTest, AnOlderWorkingFileGetsThemAtTheRegistersFirstLoadAndTheLookupUsesThem) {
   for (RegisterKind kind : {RegisterKind::LX, RegisterKind::TX}) {
     SCOPED_TRACE(kind == RegisterKind::LX ? "LX" : "TX");
-    platform::TempTestFolder folder;
-    ToolsInstallation(folder.Win("")).Complete();
-    CGlobalVariant global(folder.Win("") + "\\");
-    platform::access::TADOConnection& connection = *global.GetSharedConnection();
-    for (const char* name : {"LxRegisterKey", "TxRegisterKey"}) connection.Execute(std::string("Drop Index ") + name);
+    OlderWorkingFile file({"LxRegisterKey", "TxRegisterKey"});
+    platform::access::TADOConnection& connection = file.connection;
     EXPECT_EQ(KeyLookupPlan(connection, kind).find("INDEX"), std::string::npos);
 
     RegisterLogic logic(kind, [&] { return &connection; }, [] { return RegisterLogic::CoverUnit{}; });
@@ -112,11 +127,8 @@ std::vector<int> LoadedIds(RegisterLogic& logic) {
 TEST(RegisterKeyIndexTest, AnOlderWorkingFileGetsTheOrderIndexAtTheFirstLoadAndTheRowsComeInTheSameOrder) {
   for (RegisterKind kind : {RegisterKind::LX, RegisterKind::TX}) {
     SCOPED_TRACE(kind == RegisterKind::LX ? "LX" : "TX");
-    platform::TempTestFolder folder;
-    ToolsInstallation(folder.Win("")).Complete();
-    CGlobalVariant global(folder.Win("") + "\\");
-    platform::access::TADOConnection& connection = *global.GetSharedConnection();
-    for (const char* name : {"LxRegisterOrder", "TxRegisterOrder"}) connection.Execute(std::string("Drop Index ") + name);
+    OlderWorkingFile file({"LxRegisterOrder", "TxRegisterOrder"});
+    platform::access::TADOConnection& connection = file.connection;
     const std::string table = KindInfo(kind).table;
     const std::vector<std::pair<int, const char*>> rows = {{7, "2"},  {3, "1"},    {9, "2"}, {1, "Null"},
                                                            {5, "1"},  {2, "2"},    {8, "0"}, {4, "Null"},
