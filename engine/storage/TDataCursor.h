@@ -1146,6 +1146,9 @@ class TDataCursor {
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
   bool DescendNearKey(const uint8_t* key, bool nearest, TLeafWalk& walk, bool& equal);
   bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
+  // The nearest visible record to a key past the filters' bound is the view's last,
+  // the search standing past it: one descent to the bound, not one to the key first.
+  void StandPastLastVisible();
   bool RangeBoundsOnce();
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);

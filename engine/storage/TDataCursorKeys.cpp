@@ -70,6 +70,10 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
       return true;
     }
   }
+  if (nearest && KeyBeyondFilterBound(key, true)) {
+    StandPastLastVisible();
+    return true;
+  }
   TLeafWalk walk = NewWalk();
   bool equal = false;
   if (!DescendNearKey(key, nearest, walk, equal)) return false;
@@ -104,6 +108,15 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
   atBeginning_ = false;
   atEnd_ = pastEnd;
   return true;
+}
+
+// As the search ahead of the key ends: nothing visible after the key, so the walk back
+// finds the last visible record, and the cursor stands on it at the view's end.
+void TDataCursor::StandPastLastVisible() {
+  MoveToLast();
+  if (atBeginning_ && atEnd_) return;  // nothing visible
+  atBeginning_ = false;
+  atEnd_ = true;
 }
 
 void TDataCursor::RestoreEdgeFlags(bool wasBeginning, bool wasEnd) {
