@@ -48,6 +48,7 @@
 #include "engine/base/TLanguageStringList.h"
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpressionTree.h"
+#include "engine/expr/ParsedFilterText.h"
 #include "engine/storage/RemoteFrame.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
@@ -1361,6 +1362,8 @@ class TDataCursor {
   bool hasConstraints_ = false;
   std::vector<std::unique_ptr<TFilter>> filters_;
   TFilterLinks filterLinks_{*this};
+  // The last filter text parsed, for a filter set again with another value.
+  TParsedFilterText parsedFilter_;
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
   // The trees of the computed fields, referenced by handle (index + 1).
