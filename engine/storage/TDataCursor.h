@@ -1147,6 +1147,7 @@ class TDataCursor {
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
   bool DescendNearKey(const uint8_t* key, bool nearest, TLeafWalk& walk, bool& equal);
   bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
+  bool StandsOnVisibleEntryOf(const uint8_t* key) const;
   // The nearest visible record to a key past the filters' bound is the view's last,
   // the search standing past it: one descent to the bound, not one to the key first.
   void StandPastLastVisible();
