@@ -412,6 +412,29 @@ TEST_F(CursorFilterViewTest, ADroppedFilterLeavesTheCursorOnItsRecordAtItsPlaceN
   }
 }
 
+// A cursor whose record went away, its key above every key left, switches a key filter
+// on and stands on the filter's record, which it reads: not on the index's last entry,
+// which the filter does not show.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnPastTheLastKeyStandsOnItsRecord) {
+  MakeTable("PastLast", PeopleDefinition());
+  TDataCursor& reader = OpenCursor("PastLast");
+  TDataCursor& writer = OpenCursor("PastLast");
+  int32_t last = 0;
+  for (int32_t n = 1; n <= 600; ++n) last = AppendNumbered(writer, 2 * n);
+  reader.SetToEnd();
+  ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+  ASSERT_EQ(NumberOf(reader), 1200);
+  DeleteRecord(writer, last);
+  TFilter* filter = Add(reader, "Num = 500", true, true);
+  reader.ActivateFilter(filter);
+  EXPECT_EQ(NumberOf(reader), 500);
+  EXPECT_EQ(reader.GetRecNo(), 250);
+  EXPECT_EQ(reader.GetNextRecord(nullptr), KORVEL_EOF);
+  EXPECT_EQ(reader.GetPriorRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(reader), 500);
+  EXPECT_EQ(Numbers(reader), std::vector<int32_t>{500});
+}
+
 // A filter on one key counts its record when it is set; switched on after the table
 // changed (by the same cursor or another), it shows the key's record as the table
 // stands then, not the one it counted.
