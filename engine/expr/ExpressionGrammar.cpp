@@ -341,6 +341,7 @@ ExpressionHolder TExpressionParser::NumberConstant() {
   if (class_ == ExpTokenClass::Integer) integer = platform::TextToInt(text);
   if (integer && *integer >= INT32_MIN && *integer <= INT32_MAX) {
     SetIntegerConstant(*node, static_cast<int32_t>(*integer));
+    if (places_ != nullptr) places_->push_back({tokenStart_, position_, node.get(), false});
   } else if (integer) {
     SetLargeIntConstant(*node, *integer);
   } else if (std::optional<double> real = platform::TextToFloat(text)) {
@@ -372,12 +373,14 @@ ExpressionHolder TExpressionParser::CharacterConstant() {
 ExpressionHolder TExpressionParser::StringOrColumn(uint32_t flags) {
   bool bracketed = class_ == ExpTokenClass::BracketedName;
   std::string text = TokenText();
+  const size_t start = tokenStart_, end = tokenEnd_;
   NextToken();
   if (IsSymbol('.')) return QualifiedColumn(text, flags);
   if (bracketed) return ColumnNode(text, text);
   ExpressionHolder node = NewExpToken(ekConstant, eoNone, text);
   SetStringConstant(*node, text);
   if (text.empty()) node->IsNull = 1;  // an empty literal is a NULL string
+  if (places_ != nullptr) places_->push_back({start, end, node.get(), true});
   return node;
 }
 

@@ -78,7 +78,10 @@ TExpToken* CloneExpressionTree(const TExpToken* tree) {
   // before they receive copies of their own, so that an abandoned copy frees only
   // its own nodes, never the source's.
   ExpressionHolder root(AcquireExpToken());
-  std::vector<std::pair<const TExpToken*, TExpToken*>> pending;
+  // The list keeps its room from one copy to the next (a filter's tree is copied each
+  // time the filter is set); the copy calls out to nothing that copies again.
+  thread_local std::vector<std::pair<const TExpToken*, TExpToken*>> pending;
+  pending.clear();
   pending.emplace_back(tree, root.get());
   while (!pending.empty()) {
     auto [source, copy] = pending.back();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/TExpToken.h"
@@ -55,6 +56,16 @@ enum ExpParseFlags : uint32_t {
 };
 // A filter is parsed with these permissions.
 constexpr uint32_t kFilterParseFlags = epExtendedPredicates;
+
+// Where a constant of the parsed text stands: its token's bytes [Start, End) (a quoted
+// string with its quotes) and the node made of it. Noted for a 32-bit integer and a
+// quoted string constant (TParsedFilterText).
+struct TConstantPlace {
+  size_t Start = 0;
+  size_t End = 0;
+  TExpToken* Node = nullptr;
+  bool Quoted = false;
+};
 
 class TExpressionParser {
  public:
@@ -111,6 +122,8 @@ class TExpressionParser {
   // A whole filter text: the expression must use up the text, so that "A = 1 B" is
   // refused rather than read as A = 1.
   TExpToken* ParseFilter(std::string_view text);
+  // The constants of the texts parsed from now on are noted in `places` (nullptr: not).
+  void NoteConstantPlaces(std::vector<TConstantPlace>* places) { places_ = places; }
 
   // ---- Errors ----
   // Raises `message` (cut at 255 bytes) with the error code and the table name.
@@ -192,6 +205,7 @@ class TExpressionParser {
   ExpTokenClass class_ = ExpTokenClass::End;
   uint8_t kind_ = 0;
   int32_t nesting_ = 0;  // parse operations running inside one another
+  std::vector<TConstantPlace>* places_ = nullptr;
 };
 
 }  // namespace korvel

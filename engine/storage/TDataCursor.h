@@ -48,6 +48,7 @@
 #include "engine/base/TLanguageStringList.h"
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpressionTree.h"
+#include "engine/expr/ParsedFilterText.h"
 #include "engine/storage/RemoteFrame.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
@@ -1146,6 +1147,10 @@ class TDataCursor {
   bool DescendToKey(const uint8_t* key, TLeafWalk& walk, bool& equal);
   bool DescendNearKey(const uint8_t* key, bool nearest, TLeafWalk& walk, bool& equal);
   bool GotoKeyOnce(const uint8_t* key, bool nearest, bool& found);
+  bool StandsOnVisibleEntryOf(const uint8_t* key) const;
+  // The nearest visible record to a key past the filters' bound is the view's last,
+  // the search standing past it: one descent to the bound, not one to the key first.
+  void StandPastLastVisible();
   bool RangeBoundsOnce();
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
@@ -1358,6 +1363,8 @@ class TDataCursor {
   bool hasConstraints_ = false;
   std::vector<std::unique_ptr<TFilter>> filters_;
   TFilterLinks filterLinks_{*this};
+  // The last filter text parsed, for a filter set again with another value.
+  TParsedFilterText parsedFilter_;
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
   // The trees of the computed fields, referenced by handle (index + 1).

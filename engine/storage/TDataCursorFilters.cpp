@@ -43,9 +43,8 @@ int32_t FollowingSlots(std::span<const int32_t> slots, int32_t most) {
 // --- Building a filter ---
 
 TExpToken* TDataCursor::ParseFilter(const std::string& text) {
-  TExpressionParser parser(&filterLinks_);
-  TExpToken* tree = parser.ParseFilter(text);
-  if (tree == nullptr) parser.RaiseParseError("filter expression is empty");
+  TExpToken* tree = parsedFilter_.Parse(text, &filterLinks_);
+  if (tree == nullptr) TExpressionParser(&filterLinks_).RaiseParseError("filter expression is empty");
   return tree;
 }
 

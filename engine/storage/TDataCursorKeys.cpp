@@ -70,6 +70,15 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
       return true;
     }
   }
+  if (StandsOnVisibleEntryOf(key)) {
+    atBeginning_ = atEnd_ = false;
+    found = true;
+    return true;
+  }
+  if (nearest && KeyBeyondFilterBound(key, true)) {
+    StandPastLastVisible();
+    return true;
+  }
   TLeafWalk walk = NewWalk();
   bool equal = false;
   if (!DescendNearKey(key, nearest, walk, equal)) return false;
@@ -104,6 +113,27 @@ bool TDataCursor::GotoKeyOnce(const uint8_t* key, bool nearest, bool& found) {
   atBeginning_ = false;
   atEnd_ = pastEnd;
   return true;
+}
+
+// Where the cursor stands on the key's entry, visible, in a copy of its leaf that holds
+// what the cache holds, the search for the key ends there: the index holds each key
+// once, so the descent would lead to this leaf and entry (DescendInCopiedLeaf), and
+// copy the leaf again only to put it back. A filter dropped or switched off, or a
+// view changed around the record the cursor stands on, keeps the cursor there so.
+bool TDataCursor::StandsOnVisibleEntryOf(const uint8_t* key) const {
+  return page_.Number != 0 && CopiedLeafAnswers(page_, leafCopiedAt_, entry_, {key}) &&
+         Active().CompareKeys(page_.Key(entry_), key) == 0 &&
+         (!bitmapNavigation_ || visible_.HasRecord(page_.Link(entry_))) && !KeyBeyondRange(key, true) &&
+         !KeyBeyondRange(key, false);
+}
+
+// As the search ahead of the key ends: nothing visible after the key, so the walk back
+// finds the last visible record, and the cursor stands on it at the view's end.
+void TDataCursor::StandPastLastVisible() {
+  MoveToLast();
+  if (atBeginning_ && atEnd_) return;  // nothing visible
+  atBeginning_ = false;
+  atEnd_ = true;
 }
 
 void TDataCursor::RestoreEdgeFlags(bool wasBeginning, bool wasEnd) {

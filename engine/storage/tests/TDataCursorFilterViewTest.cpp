@@ -385,6 +385,56 @@ TEST_F(CursorFilterViewTest, KeyFiltersToggledKeyAfterKeyStandOnTheirRecordsAndP
   EXPECT_EQ(cursor.GetRecNo(), 1);
 }
 
+// A cursor standing on a filter's record stays on it when the filter is dropped, at the
+// place the record has in the whole index: also when another cursor put keys before it
+// in its leaf since the cursor went there (its copy of the leaf then holds places no
+// longer true).
+TEST_F(CursorFilterViewTest, ADroppedFilterLeavesTheCursorOnItsRecordAtItsPlaceNow) {
+  int table = 0;
+  for (const int32_t before : {0, 1, 24}) {
+    SCOPED_TRACE(::testing::Message() << "keys before " << before);
+    const std::string name = "Dropped" + std::to_string(++table);
+    MakeTable(name, PeopleDefinition());
+    TDataCursor& reader = OpenCursor(name);
+    TDataCursor& writer = OpenCursor(name);
+    for (int32_t n = 1; n <= 600; ++n) AppendNumbered(writer, 2 * n);
+    TFilter* filter = Add(reader, "Num = 500", true, true);
+    reader.ActivateFilter(filter);
+    reader.SetToBegin();
+    ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+    for (int32_t n = 0; n < before; ++n) AppendNumbered(writer, 451 + 2 * n);
+    reader.DropFilter(filter);
+    EXPECT_EQ(NumberOf(reader), 500);
+    EXPECT_EQ(reader.GetRecNo(), 250 + before);
+    ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
+    EXPECT_EQ(NumberOf(reader), 502);
+    EXPECT_EQ(reader.GetRecNo(), 251 + before);
+  }
+}
+
+// A cursor whose record went away, its key above every key left, switches a key filter
+// on and stands on the filter's record, which it reads: not on the index's last entry,
+// which the filter does not show.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnPastTheLastKeyStandsOnItsRecord) {
+  MakeTable("PastLast", PeopleDefinition());
+  TDataCursor& reader = OpenCursor("PastLast");
+  TDataCursor& writer = OpenCursor("PastLast");
+  int32_t last = 0;
+  for (int32_t n = 1; n <= 600; ++n) last = AppendNumbered(writer, 2 * n);
+  reader.SetToEnd();
+  ASSERT_EQ(reader.GetPriorRecord(nullptr), 0);
+  ASSERT_EQ(NumberOf(reader), 1200);
+  DeleteRecord(writer, last);
+  TFilter* filter = Add(reader, "Num = 500", true, true);
+  reader.ActivateFilter(filter);
+  EXPECT_EQ(NumberOf(reader), 500);
+  EXPECT_EQ(reader.GetRecNo(), 250);
+  EXPECT_EQ(reader.GetNextRecord(nullptr), KORVEL_EOF);
+  EXPECT_EQ(reader.GetPriorRecord(nullptr), 0);
+  EXPECT_EQ(NumberOf(reader), 500);
+  EXPECT_EQ(Numbers(reader), std::vector<int32_t>{500});
+}
+
 // A filter on one key counts its record when it is set; switched on after the table
 // changed (by the same cursor or another), it shows the key's record as the table
 // stands then, not the one it counted.
