@@ -83,13 +83,17 @@ class TInsertion {
     const bool afterLast = position == lastPosition_;
     lastPosition_ = position;
     if (!afterLast && order.CompareKeys(leaf.Key(position), key) == 0) return true;  // held
+    // The key's packing after the key before it in the leaf made: the entry at its
+    // place, or the run's key before it in the same gap. InsertRun takes it as it is.
+    TPage::TEntryPacking packing;
     if (leaf.IsCompressedLeaf()) {
       // The keys before it in the run, and the entries after the gaps they closed, have
       // been reckoned; the entry after this key's gap grows by at most the lead it
       // shares with the entry before it, and is reckoned exactly only when that matters.
       const bool sameGap = !run_.empty() && run_.back().after == position;
       const uint8_t* before = sameGap ? RunKey(run_.size() - 1) : leaf.Key(position);
-      const int entry = leaf.PackedSizeAfter(before, key);
+      packing = leaf.PackingAfter(before, key);
+      const int entry = packing.Size;
       int closed = closedGrowth_;
       if (!sameGap && !run_.empty()) closed += FollowerGrowth(leaf, run_.back().after, RunKey(run_.size() - 1));
       const int packed = leaf.PackedSize + closed + entriesGrowth_ + entry;
@@ -104,7 +108,7 @@ class TInsertion {
       return false;
     }
     runKeys_.insert(runKeys_.end(), key, key + keyLength);
-    run_.push_back({position, nullptr, slot});
+    run_.push_back({position, nullptr, slot, packing});
     return true;
   }
 

@@ -261,9 +261,19 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
   }
   Count += n;
   if (packed) {
+    const int k = Format.KeyLength;
     for (int j = 0; j < n; ++j) {
       const int position = entries[j].after + j + 1;
-      RefreshPacking(position, lastOfItsPlace(j) ? position + 1 : position);
+      const TEntryPacking& packing = entries[j].packing;
+      if (packing.Lead >= 0) {
+        uint8_t* made = Slot(position);
+        made[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+        made[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+        PackedSize += packing.Size;
+      } else {
+        RefreshPacking(position, position);
+      }
+      if (lastOfItsPlace(j)) RefreshPacking(position + 1, position + 1);
     }
   }
   Dirty = true;
@@ -372,9 +382,9 @@ void TPage::ComputeLeadTrail(int i, int sharedLead) {
   key[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
 }
 
-int TPage::PackedSizeAfter(const uint8_t* before, const uint8_t* key) const {
+TPage::TEntryPacking TPage::PackingAfter(const uint8_t* before, const uint8_t* key) const {
   const TLeadTrail packing = LeadTrailOf(before, key, 0);
-  return PackedLength(packing.Lead, packing.Trail);
+  return {packing.Lead, packing.Trail, PackedLength(packing.Lead, packing.Trail)};
 }
 
 int TPage::PackedEntrySize(int i) const {
