@@ -68,11 +68,13 @@ class TWordSpellings {
 // each stays, as adding every word in turn keeps it.
 class TMappedWords {
  public:
-  // The table is made at once for the most words a text of `textBytes` can hold (one
-  // byte and an end each), so that it is never placed again while the text is cut.
+  // The table is made at once for the distinct words of a usual text of `textBytes`
+  // (a word and its end take four bytes or more as a rule), so that it is seldom placed
+  // again while the text is cut; room for the most a text can hold (one byte and an end
+  // each) was four times as much to clear for every text.
   TMappedWords(const platform::CodePageCaseMap& caseMap, size_t textBytes) : caseMap_(caseMap) {
     const size_t most = std::min<size_t>(textBytes / 2 + 1, size_t{1} << 20);
-    table_.assign(std::max<size_t>(std::bit_ceil(most * 2 + 2), 256), 0);
+    table_.assign(std::max<size_t>(std::bit_ceil(most / 2 + 2), 256), 0);
     words_.reserve(std::min<size_t>(most, 1024));
   }
 
