@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -92,12 +93,22 @@ class TMappedWords {
   void MoveTo(TLanguageStringList& words) {
     // The first eight mapped bytes, big-endian and zero-padded, decide unless equal: a
     // prefix then sorts first or equal, never after, so the whole bytes settle a tie.
+    // The words are counted into the places of their first byte first, and the few
+    // words of each first byte sorted among themselves (no two words are equal).
+    std::array<uint32_t, 257> starts{};
+    for (const TWord& word : words_) ++starts[(word.head >> 56) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::array<uint32_t, 256> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
     std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = {words_[i].head, i};
-    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+    for (uint32_t i = 0; i < order.size(); ++i) order[next[words_[i].head >> 56]++] = {words_[i].head, i};
+    const auto before = [this](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first < b.first;
       return MappedOf(words_[a.second]) < MappedOf(words_[b.second]);
-    });
+    };
+    for (size_t b = 0; b < 256; ++b) {
+      if (starts[b + 1] - starts[b] > 1) std::sort(order.begin() + starts[b], order.begin() + starts[b + 1], before);
+    }
     // Distinct mapped bytes are distinct words of the list: each sorts after the last.
     words.Reserve(static_cast<int>(order.size()));
     for (const auto& [head, i] : order) {
