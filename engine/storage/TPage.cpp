@@ -30,15 +30,21 @@ int32_t GetSlotInt(const uint8_t* p) {
 
 void PutSlotInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
-// Copies `bytes` (at least 4) in 4- and 8-byte moves, the last one overlapping the one
-// before it where the length is not a multiple.
+// Copies `bytes` (at least 4) in 4-, 8- or 16-byte moves, the last one overlapping the
+// one before it where the length is not a multiple (a text-index key shares some 64
+// bytes with the key before it).
 inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
   if (bytes < 8) {
     std::memcpy(to, from, 4);
     std::memcpy(to + bytes - 4, from + bytes - 4, 4);
     return;
   }
-  for (size_t done = 0; done + 8 < bytes; done += 8) std::memcpy(to + done, from + done, 8);
+  if (bytes >= 16) {
+    for (size_t done = 0; done + 16 < bytes; done += 16) std::memcpy(to + done, from + done, 16);
+    std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+    return;
+  }
+  std::memcpy(to, from, 8);
   std::memcpy(to + bytes - 8, from + bytes - 8, 8);
 }
 
