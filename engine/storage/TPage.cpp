@@ -53,8 +53,12 @@ inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
 inline uint8_t* CopyKeyPart(uint8_t* to, const uint8_t* from, int bytes) {
   if (bytes >= 4) {
     CopyShort(to, from, static_cast<size_t>(bytes));
-  } else {
-    for (int i = 0; i < bytes; ++i) to[i] = from[i];
+  } else if (bytes > 0) {
+    // One to three bytes (a text-index entry keeps a byte or two of its identifier):
+    // the first, the middle and the last cover them.
+    to[0] = from[0];
+    to[bytes / 2] = from[bytes / 2];
+    to[bytes - 1] = from[bytes - 1];
   }
   return to + std::max(bytes, 0);
 }
@@ -355,7 +359,9 @@ void TPage::RemoveSlots(int from, int n) {
 
 // ---- leaf compression ----------------------------------------------------------------
 
-TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key, int sharedLead) const {
+// Inline: every entry of a leaf unpacked, and every key a leaf takes, is packed by it.
+[[gnu::always_inline]] inline TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key,
+                                                                   int sharedLead) const {
   const int k = Format.KeyLength;
   const bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
   int lead = 0;
@@ -380,7 +386,7 @@ TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key, 
   return {lead, trail};
 }
 
-void TPage::ComputeLeadTrail(int i, int sharedLead) {
+[[gnu::always_inline]] inline void TPage::ComputeLeadTrail(int i, int sharedLead) {
   const int k = Format.KeyLength;
   uint8_t* key = Slot(i);
   const TLeadTrail packing = LeadTrailOf(i > 1 ? Slot(i - 1) : nullptr, key, sharedLead);
