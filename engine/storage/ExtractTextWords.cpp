@@ -93,21 +93,19 @@ class TMappedWords {
   void MoveTo(TLanguageStringList& words) {
     // The first eight mapped bytes, big-endian and zero-padded, decide unless equal: a
     // prefix then sorts first or equal, never after, so the whole bytes settle a tie.
-    // The words are counted into the places of their first byte first, and the few
-    // words of each first byte sorted among themselves (no two words are equal).
-    std::array<uint32_t, 257> starts{};
-    for (const TWord& word : words_) ++starts[(word.head >> 56) + 1];
-    std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    std::array<uint32_t, 256> next;
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[next[words_[i].head >> 56]++] = {words_[i].head, i};
+    // The words of a long text are counted into the places of their first byte first,
+    // and the few words of each first byte sorted among themselves (no two words are
+    // equal); a few words are sorted at once.
     const auto before = [this](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first < b.first;
       return MappedOf(words_[a.second]) < MappedOf(words_[b.second]);
     };
-    for (size_t b = 0; b < 256; ++b) {
-      if (starts[b + 1] - starts[b] > 1) std::sort(order.begin() + starts[b], order.begin() + starts[b + 1], before);
+    std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
+    if (words_.size() < kFewWords) {
+      for (uint32_t i = 0; i < order.size(); ++i) order[i] = {words_[i].head, i};
+      std::sort(order.begin(), order.end(), before);
+    } else {
+      SortByFirstByte(order, before);
     }
     // Distinct mapped bytes are distinct words of the list: each sorts after the last.
     words.Reserve(static_cast<int>(order.size()));
@@ -118,6 +116,23 @@ class TMappedWords {
   }
 
  private:
+  static constexpr size_t kFewWords = 64;
+
+  // Each word's (head, entry) into `order` by the first byte of its head, then those of
+  // each first byte sorted by `before`.
+  template <typename TBefore>
+  void SortByFirstByte(std::vector<std::pair<uint64_t, uint32_t>>& order, const TBefore& before) const {
+    std::array<uint32_t, 257> starts{};
+    for (const TWord& word : words_) ++starts[(word.head >> 56) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::array<uint32_t, 256> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (uint32_t i = 0; i < order.size(); ++i) order[next[words_[i].head >> 56]++] = {words_[i].head, i};
+    for (size_t b = 0; b < 256; ++b) {
+      if (starts[b + 1] - starts[b] > 1) std::sort(order.begin() + starts[b], order.begin() + starts[b + 1], before);
+    }
+  }
+
   // A distinct word: its mapped bytes and first spelling in bytes_ (the spelling right
   // after the mapped bytes, of the same length).
   struct TWord {

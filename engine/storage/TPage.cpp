@@ -55,10 +55,12 @@ inline uint8_t* CopyKeyPart(uint8_t* to, const uint8_t* from, int bytes) {
     CopyShort(to, from, static_cast<size_t>(bytes));
   } else if (bytes > 0) {
     // One to three bytes (a text-index entry keeps a byte or two of its identifier):
-    // the first, the middle and the last cover them.
+    // the first, the second and the last cover them.
     to[0] = from[0];
-    to[bytes / 2] = from[bytes / 2];
-    to[bytes - 1] = from[bytes - 1];
+    if (bytes > 1) {
+      to[1] = from[1];
+      to[bytes - 1] = from[bytes - 1];
+    }
   }
   return to + std::max(bytes, 0);
 }
