@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,15 +38,15 @@ class TWordSpellings {
     spellings_.sorted = false;
   }
 
-  void End(std::string& word) {
+  void End(std::string_view word) {
     if (word.empty()) return;
-    const auto [at, added] = seen_.try_emplace(word, spellings_.Count());
+    spelling_.assign(word);
+    const auto [at, added] = seen_.try_emplace(spelling_, spellings_.Count());
     if (added) {
       spellings_.Add(word, 1);
     } else {
       spellings_.SetObject(at->second, spellings_.Objects(at->second) + 1);
     }
-    word.clear();
   }
 
   // Puts the words into the sorted list that keeps one entry of equal words: in the
@@ -59,6 +61,7 @@ class TWordSpellings {
  private:
   std::unordered_map<std::string, int> seen_;
   TLanguageStringList spellings_;
+  std::string spelling_;  // the word looked up
 };
 
 // The same for a list whose order is that of its texts' case-mapped bytes: each word is
@@ -68,30 +71,42 @@ class TWordSpellings {
 // each stays, as adding every word in turn keeps it.
 class TMappedWords {
  public:
-  // The table is made at once for the most words a text of `textBytes` can hold (one
-  // byte and an end each), so that it is never placed again while the text is cut.
-  TMappedWords(const platform::CodePageCaseMap& caseMap, size_t textBytes) : caseMap_(caseMap) {
+  // The table is made at once for the distinct words of a usual text of `textBytes`
+  // (a word and its end take four bytes or more as a rule), so that it is seldom placed
+  // again while the text is cut; room for the most a text can hold (one byte and an end
+  // each) was four times as much to clear for every text.
+  // The words' bytes, mapped and spelt, take at most twice the text's: room for that is
+  // taken at once, not yet set.
+  TMappedWords(const platform::CodePageCaseMap& caseMap, size_t textBytes)
+      : caseMap_(caseMap), bytes_(std::make_unique_for_overwrite<char[]>(2 * textBytes)) {
     const size_t most = std::min<size_t>(textBytes / 2 + 1, size_t{1} << 20);
-    table_.assign(std::max<size_t>(std::bit_ceil(most * 2 + 2), 256), 0);
+    table_.assign(std::max<size_t>(std::bit_ceil(most / 2 + 2), 256), 0);
     words_.reserve(std::min<size_t>(most, 1024));
   }
 
-  void End(std::string& word) {
+  void End(std::string_view word) {
     if (word.empty()) return;
     caseMap_.MapTo(word, mapped_);
     ++words_[FindOrAdd(word)].count;
-    word.clear();
   }
 
   void MoveTo(TLanguageStringList& words) {
     // The first eight mapped bytes, big-endian and zero-padded, decide unless equal: a
     // prefix then sorts first or equal, never after, so the whole bytes settle a tie.
-    std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = {words_[i].head, i};
-    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+    // The words of a long text are counted into the places of their first byte first,
+    // and the few words of each first byte sorted among themselves (no two words are
+    // equal); a few words are sorted at once.
+    const auto before = [this](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first < b.first;
       return MappedOf(words_[a.second]) < MappedOf(words_[b.second]);
-    });
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
+    if (words_.size() < kFewWords) {
+      for (uint32_t i = 0; i < order.size(); ++i) order[i] = {words_[i].head, i};
+      std::sort(order.begin(), order.end(), before);
+    } else {
+      SortByFirstByte(order, before);
+    }
     // Distinct mapped bytes are distinct words of the list: each sorts after the last.
     words.Reserve(static_cast<int>(order.size()));
     for (const auto& [head, i] : order) {
@@ -101,6 +116,23 @@ class TMappedWords {
   }
 
  private:
+  static constexpr size_t kFewWords = 64;
+
+  // Each word's (head, entry) into `order` by the first byte of its head, then those of
+  // each first byte sorted by `before`.
+  template <typename TBefore>
+  void SortByFirstByte(std::vector<std::pair<uint64_t, uint32_t>>& order, const TBefore& before) const {
+    std::array<uint32_t, 257> starts{};
+    for (const TWord& word : words_) ++starts[(word.head >> 56) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::array<uint32_t, 256> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (uint32_t i = 0; i < order.size(); ++i) order[next[words_[i].head >> 56]++] = {words_[i].head, i};
+    for (size_t b = 0; b < 256; ++b) {
+      if (starts[b + 1] - starts[b] > 1) std::sort(order.begin() + starts[b], order.begin() + starts[b + 1], before);
+    }
+  }
+
   // A distinct word: its mapped bytes and first spelling in bytes_ (the spelling right
   // after the mapped bytes, of the same length).
   struct TWord {
@@ -110,9 +142,9 @@ class TMappedWords {
     int64_t count;
   };
 
-  std::string_view MappedOf(const TWord& word) const { return std::string_view(bytes_).substr(word.at, word.length); }
+  std::string_view MappedOf(const TWord& word) const { return std::string_view(bytes_.get() + word.at, word.length); }
   std::string_view SpellingOf(const TWord& word) const {
-    return std::string_view(bytes_).substr(word.at + word.length, word.length);
+    return std::string_view(bytes_.get() + word.at + word.length, word.length);
   }
 
   static uint64_t HeadOf(std::string_view mapped) {
@@ -126,7 +158,7 @@ class TMappedWords {
   // eight bytes is all in its head.
   bool Holds(const TWord& word, uint64_t head) const {
     return word.head == head && word.length == mapped_.size() &&
-           (word.length <= 8 || std::memcmp(bytes_.data() + word.at, mapped_.data(), word.length) == 0);
+           (word.length <= 8 || std::memcmp(bytes_.get() + word.at, mapped_.data(), word.length) == 0);
   }
 
   // The head, the length and the bytes past the head mixed: words are short, most
@@ -144,7 +176,7 @@ class TMappedWords {
   }
 
   // The entry of the word whose mapped bytes are mapped_; a new one for `spelling`.
-  uint32_t FindOrAdd(const std::string& spelling) {
+  uint32_t FindOrAdd(std::string_view spelling) {
     if ((words_.size() + 1) * 2 > table_.size()) Rehash();
     const uint64_t head = HeadOf(mapped_);
     const size_t mask = table_.size() - 1;
@@ -153,9 +185,10 @@ class TMappedWords {
       if (Holds(words_[table_[place] - 1], head)) return table_[place] - 1;
     }
     const auto entry = static_cast<uint32_t>(words_.size());
-    words_.push_back({head, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(mapped_.size()), 0});
-    bytes_ += mapped_;
-    bytes_ += spelling;
+    words_.push_back({head, static_cast<uint32_t>(used_), static_cast<uint32_t>(mapped_.size()), 0});
+    std::memcpy(bytes_.get() + used_, mapped_.data(), mapped_.size());
+    std::memcpy(bytes_.get() + used_ + mapped_.size(), spelling.data(), spelling.size());
+    used_ += mapped_.size() + spelling.size();
     table_[place] = entry + 1;
     return entry;
   }
@@ -174,7 +207,8 @@ class TMappedWords {
 
   const platform::CodePageCaseMap& caseMap_;
   std::string mapped_;
-  std::string bytes_;
+  std::unique_ptr<char[]> bytes_;
+  size_t used_ = 0;  // bytes of bytes_ taken
   std::vector<TWord> words_;
   std::vector<uint32_t> table_;
 };
@@ -217,13 +251,57 @@ const std::array<TByteKind, 256>& ByteKinds(bool wildcard, const CharSet256& inc
   return last.kinds;
 }
 
-// Calls `end` with the word at each end of a word of the text. The bytes are told apart
-// by a table, and a run of word bytes is appended at once.
+// The word being cut: while its pieces follow each other in the text (as a rule) it is
+// that stretch of the text, else its pieces copied one after the other.
+class TWordPieces {
+ public:
+  explicit TWordPieces(std::string_view text) : text_(text) {}
+
+  size_t Size() const { return spliced_ ? copy_.size() : end_ - start_; }
+  // Adds the `length` bytes of the text at `at`.
+  void Add(size_t at, size_t length) {
+    if (length == 0) return;
+    if (!spliced_) {
+      if (end_ == start_) {
+        start_ = at;
+        end_ = at + length;
+        return;
+      }
+      if (at == end_) {
+        end_ += length;
+        return;
+      }
+      copy_.assign(text_.substr(start_, end_ - start_));
+      spliced_ = true;
+    }
+    copy_.append(text_.substr(at, length));
+  }
+  std::string_view Word() const { return spliced_ ? std::string_view(copy_) : text_.substr(start_, end_ - start_); }
+  void Clear() {
+    start_ = end_ = 0;
+    spliced_ = false;
+    copy_.clear();
+  }
+
+ private:
+  std::string_view text_;
+  size_t start_ = 0;
+  size_t end_ = 0;
+  bool spliced_ = false;
+  std::string copy_;
+};
+
+// Calls `end` with the word (possibly empty) at each end of a word of the text. The
+// bytes are told apart by a table, and a run of word bytes is taken at once.
 template <typename TEnd>
 void CutWords(std::string_view text, bool wildcard, const CharSet256& includeChars, const CharSet256& spaceChars,
               TEnd&& end) {
   const std::array<TByteKind, 256>& kinds = ByteKinds(wildcard, includeChars, spaceChars);
-  std::string word;
+  TWordPieces word(text);
+  const auto endWord = [&] {
+    end(word.Word());
+    word.Clear();
+  };
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   for (size_t i = 0; i < size;) {
@@ -234,7 +312,7 @@ void CutWords(std::string_view text, bool wildcard, const CharSet256& includeCha
       // nor be taken apart from its lead byte. A whole character belongs to the word;
       // one that would pass the limit is dropped whole, never split.
       if (CharLengthAt(text, i) == 2) {
-        if (word.size() + 2 <= kMaxTextWordLength) word.append(text.substr(i, 2));
+        if (word.Size() + 2 <= kMaxTextWordLength) word.Add(i, 2);
         i += 2;
         continue;
       }
@@ -244,15 +322,15 @@ void CutWords(std::string_view text, bool wildcard, const CharSet256& includeCha
       // The run of word bytes from here; bytes past the limit are dropped.
       size_t last = i + 1;
       while (last < size && kinds[bytes[last]] == kWordByte) ++last;
-      const size_t room = kMaxTextWordLength - std::min(word.size(), kMaxTextWordLength);
-      word.append(text.substr(i, std::min(last - i, room)));
+      const size_t room = kMaxTextWordLength - std::min(word.Size(), kMaxTextWordLength);
+      word.Add(i, std::min(last - i, room));
       i = last;
       continue;
     }
-    if (kind == kWordEnd) end(word);
+    if (kind == kWordEnd) endWord();
     ++i;
   }
-  end(word);
+  endWord();
 }
 
 }  // namespace
@@ -261,20 +339,19 @@ void ExtractTextWords(std::string_view text, TLanguageStringList& words, bool wi
                       const CharSet256& includeChars, const CharSet256& spaceChars) {
   words.Clear();
   if (!words.sorted || words.duplicates != TLanguageStringList::Duplicates::Ignore) {
-    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) {
+    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string_view word) {
       if (!word.empty()) AddWord(words, word, 1);
-      word.clear();
     });
     return;
   }
   if (const platform::CodePageCaseMap* caseMap = ByteOrderCaseMap(words.languageId, words.sortId)) {
     TMappedWords mapped(*caseMap, text.size());
-    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) { mapped.End(word); });
+    CutWords(text, wildcard, includeChars, spaceChars, [&](std::string_view word) { mapped.End(word); });
     mapped.MoveTo(words);
     return;
   }
   TWordSpellings spellings(words);
-  CutWords(text, wildcard, includeChars, spaceChars, [&](std::string& word) { spellings.End(word); });
+  CutWords(text, wildcard, includeChars, spaceChars, [&](std::string_view word) { spellings.End(word); });
   spellings.MoveTo(words);
 }
 

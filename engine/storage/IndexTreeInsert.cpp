@@ -19,10 +19,20 @@ namespace korvel {
 
 namespace {
 
+// The keys a leaf takes at once (TInsertion::AddToRun), kept by the caller that makes
+// many insertions one after the other, so that their room is taken once, not once a leaf.
+struct TRunBuffers {
+  std::vector<TPage::TNewEntry> entries;
+  std::vector<uint8_t> keys;
+};
+
 class TInsertion {
  public:
-  TInsertion(TIndexPageStore& store, TIndexPath& path, TEdgeSplit edgeSplit)
-      : change_(store, path), edgeSplit_(edgeSplit) {}
+  TInsertion(TIndexPageStore& store, TIndexPath& path, TEdgeSplit edgeSplit, TRunBuffers* runBuffers = nullptr)
+      : change_(store, path), edgeSplit_(edgeSplit), runBuffers_(runBuffers != nullptr ? *runBuffers : ownRun_) {
+    run_.clear();
+    runKeys_.clear();
+  }
 
   // Inserts the key; with `unlessHeld`, an index that holds it already is left as it
   // is. False when that was so.
@@ -61,14 +71,16 @@ class TInsertion {
   // After TakePath: inserts the key as Run does.
   void InsertOnPath(const uint8_t* key, int32_t slot) { InsertInLeaf(key, slot, true); }
 
-  // After TakePath for the first of them: takes keys that ascend, all below the path's
-  // bound, into a run that InsertRun puts into the leaf at once, each where it goes,
-  // moving the leaf's entries once. False, nothing noted, when the leaf could not take
-  // the key beside the run's keys without splitting (a compressed leaf reckons the
-  // bytes its entries pack into, the run's keys and the entries after them changed):
-  // the tree is then the one that inserting the keys one at a time makes. A key the
-  // leaf holds is taken and passed over.
-  bool AddToRun(const uint8_t* key, int32_t slot) {
+  // After TakePath for the first of them: takes keys that ascend into a run that
+  // InsertRun puts into the leaf at once, each where it goes, moving the leaf's entries
+  // once. The first key is known to belong to the leaf; a later one must lie below
+  // `bound` (nullptr: the leaf is the last), the first key of the pages after the
+  // leaf. False, nothing noted, when the key does not, or when the leaf could not take
+  // it beside the run's keys without splitting (a compressed leaf reckons the bytes its
+  // entries pack into, the run's keys and the entries after them changed): the tree
+  // is then the one that inserting the keys one at a time makes. A key the leaf holds
+  // is taken and passed over.
+  bool AddToRun(const uint8_t* key, int32_t slot, const uint8_t* bound = nullptr) {
     TPage& leaf = *change_.Pages[change_.LeafLevel];
     const TKeyOrder& order = change_.Store.KeyOrder();
     const size_t keyLength = static_cast<size_t>(leaf.Format.KeyLength);
@@ -76,20 +88,29 @@ class TInsertion {
     if (lastPosition_ >= 1) {
       // Above the key taken last, which was not below the entry at its place: a key
       // below the entry after that place goes there too (most keys of a run do), and
-      // is not held.
-      const bool sameGap = lastPosition_ == leaf.Count || order.CompareKeys(key, leaf.Key(lastPosition_ + 1)) < 0;
+      // is not held; it is below the bound too, as every entry of the leaf is.
+      const bool beforeNext = lastPosition_ < leaf.Count && order.CompareKeys(key, leaf.Key(lastPosition_ + 1)) < 0;
+      if (!beforeNext && bound != nullptr && order.CompareKeys(key, bound) >= 0) return false;
+      const bool sameGap = beforeNext || lastPosition_ == leaf.Count;
       position = sameGap ? lastPosition_ : leaf.FindForInsertFrom(key, lastPosition_, order);
     }
     const bool afterLast = position == lastPosition_;
     lastPosition_ = position;
-    if (!afterLast && order.CompareKeys(leaf.Key(position), key) == 0) return true;  // held
+    if (!afterLast && order.CompareKeys(leaf.Key(position), key) == 0) {
+      lastTaken_ = leaf.Key(position);  // held
+      return true;
+    }
+    // The key's packing after the key before it in the leaf made: the entry at its
+    // place, or the run's key before it in the same gap. InsertRun takes it as it is.
+    TPage::TEntryPacking packing;
     if (leaf.IsCompressedLeaf()) {
       // The keys before it in the run, and the entries after the gaps they closed, have
       // been reckoned; the entry after this key's gap grows by at most the lead it
       // shares with the entry before it, and is reckoned exactly only when that matters.
       const bool sameGap = !run_.empty() && run_.back().after == position;
       const uint8_t* before = sameGap ? RunKey(run_.size() - 1) : leaf.Key(position);
-      const int entry = leaf.PackedSizeAfter(before, key);
+      packing = leaf.PackingAfter(before, key);
+      const int entry = packing.Size;
       int closed = closedGrowth_;
       if (!sameGap && !run_.empty()) closed += FollowerGrowth(leaf, run_.back().after, RunKey(run_.size() - 1));
       const int packed = leaf.PackedSize + closed + entriesGrowth_ + entry;
@@ -104,9 +125,14 @@ class TInsertion {
       return false;
     }
     runKeys_.insert(runKeys_.end(), key, key + keyLength);
-    run_.push_back({position, nullptr, slot});
+    run_.push_back({position, nullptr, slot, packing});
+    lastTaken_ = RunKey(run_.size() - 1);
     return true;
   }
+
+  // After AddToRun gave true: the key it took (the run's copy, or the leaf's entry that
+  // equals it), valid until the next AddToRun.
+  const uint8_t* LastTaken() const { return lastTaken_; }
 
   // What the entry after position `after` of the leaf (if any) grows by when `key`
   // comes right before it.
@@ -306,8 +332,11 @@ class TInsertion {
   const uint8_t* RunKey(size_t i) const {
     return runKeys_.data() + i * static_cast<size_t>(change_.Pages[change_.LeafLevel]->Format.KeyLength);
   }
-  std::vector<TPage::TNewEntry> run_;
-  std::vector<uint8_t> runKeys_;
+  TRunBuffers ownRun_;
+  TRunBuffers& runBuffers_;
+  std::vector<TPage::TNewEntry>& run_ = runBuffers_.entries;
+  std::vector<uint8_t>& runKeys_ = runBuffers_.keys;
+  const uint8_t* lastTaken_ = nullptr;
   int lastPosition_ = 0;  // the place of the key taken last
   int entriesGrowth_ = 0;
   int closedGrowth_ = 0;
@@ -335,8 +364,7 @@ void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, con
   std::vector<uint8_t> bound;
   bool bounded = false;
   const auto belowBound = [&](const uint8_t* key) { return !bounded || order.CompareKeys(key, bound.data()) < 0; };
-  // The last key taken into a run, copied: the next key is asked for before they go in.
-  std::vector<uint8_t> last;
+  TRunBuffers runBuffers;
   int32_t slot = 0;
   const uint8_t* key = next(slot);
   // From the leaf an insertion stands on (its path taken or descended): the key, then
@@ -348,24 +376,24 @@ void InsertAscendingKeysUnlessHeld(TIndexPageStore& store, TIndexPath& path, con
       key = next(slot);
       return !insertion.Split();
     }
-    const size_t length = static_cast<size_t>(insertion.Change().Pages[insertion.Change().LeafLevel]->Format.KeyLength);
+    const uint8_t* last = nullptr;
     do {
-      last.assign(key, key + length);
+      last = insertion.LastTaken();
       key = next(slot);
-    } while (key != nullptr && belowBound(key) && order.CompareKeys(last.data(), key) < 0 &&
-             insertion.AddToRun(key, slot));
+    } while (key != nullptr && order.CompareKeys(last, key) < 0 &&
+             insertion.AddToRun(key, slot, bounded ? bound.data() : nullptr));
     insertion.InsertRun();
     return true;
   };
   while (key != nullptr) {
     if (leafLevel > 0 && belowBound(key)) {
-      TInsertion insertion(store, path, TEdgeSplit::Halves);
+      TInsertion insertion(store, path, TEdgeSplit::Halves, &runBuffers);
       if (insertion.TakePath(pages, leafLevel, key)) {
         if (!insertRun(insertion, true)) leafLevel = 0;
         continue;
       }
     }
-    TInsertion descending(store, path, TEdgeSplit::Halves);
+    TInsertion descending(store, path, TEdgeSplit::Halves, &runBuffers);
     bool runs = false;
     leafLevel = 0;
     if (!descending.DescendTo(key, runs)) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -38,13 +39,18 @@ constexpr int kTextKeyIdentifierOffset = 64;
 
 uint32_t RecordIdentifier(const uint8_t* record) { return GetU32(record + kRecordOffIdentifier); }
 
+// Puts the word, upper-cased, into a key whose word bytes are zeros.
+void PutTextKeyWord(std::string_view word, uint8_t* key) {
+  platform::GbkUpperAsciiTo(word.substr(0, kMaxTextWordLength), reinterpret_cast<char*>(key + kTextKeyWordOffset));
+}
+
 // Writes the key's kTextIndexKeyLength bytes (zero-filled first).
 void FillTextIndexKey(uint16_t field, std::string_view word, uint32_t identifier, uint8_t* key) {
   std::memset(key, 0, kTextIndexKeyLength);
   key[0] = 1;
   key[1] = static_cast<uint8_t>(field >> 8);
   key[2] = static_cast<uint8_t>(field & 0xFF);
-  platform::GbkUpperAsciiTo(word.substr(0, kMaxTextWordLength), reinterpret_cast<char*>(key + kTextKeyWordOffset));
+  PutTextKeyWord(word, key);
   EncodeIntegerKey(static_cast<int32_t>(identifier), key + kTextKeyIdentifierOffset);
 }
 
@@ -157,16 +163,23 @@ void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& word
 // unless held keeps it), so that the edit's undo names each key once.
 void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLanguageStringList& words,
                                  const uint8_t* record, int32_t slot, TKeyUndo* undo, bool& changed) {
-  std::vector<uint8_t> keys;
-  keys.reserve(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
+  // Every key of the record starts as the same bytes, its field and identifier with
+  // zeros between: each is that copied with its word put in (FillTextIndexKey's bytes).
+  uint8_t blank[kTextIndexKeyLength];
+  FillTextIndexKey(field, std::string_view(), RecordIdentifier(record), blank);
+  // Room for every word's key, each written whole below.
+  const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
+  const auto keyAt = [&bytes](uint32_t i) { return bytes.get() + size_t{i} * kTextIndexKeyLength; };
+  uint32_t count = 0;
   TStopWordWalk stopWords(stopWords_, words);
   for (int i = 0; i < words.Count(); ++i) {
-    if (stopWords.IsStopWord(words.Strings(i))) continue;
-    keys.resize(keys.size() + kTextIndexKeyLength);
-    FillTextIndexKey(field, words.Strings(i), RecordIdentifier(record), keys.data() + keys.size() - kTextIndexKeyLength);
+    const std::string& word = words.Strings(i);
+    if (stopWords.IsStopWord(word)) continue;
+    uint8_t* key = keyAt(count++);
+    std::memcpy(key, blank, kTextIndexKeyLength);
+    PutTextKeyWord(word, key);
   }
-  const auto keyAt = [&keys](uint32_t i) { return keys.data() + size_t{i} * kTextIndexKeyLength; };
-  std::vector<uint32_t> order(keys.size() / kTextIndexKeyLength);
+  std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
   const TKeyOrder& keyOrder = text.Order();
   // The words come in their list's order, which is the keys' own as a rule.
@@ -181,21 +194,38 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
                             [&](uint32_t a, uint32_t b) { return keyOrder.CompareKeys(keyAt(a), keyAt(b)) == 0; }),
                 order.end());
   }
-  // The undo takes the record's keys in one change, each key as it is gathered.
+  if (order.empty()) return;
+  // The undo takes the record's keys in one change: those gathered, in their order,
+  // once the keys are gathered or one of them failed (in one copy where they ascended).
   TKeyUndo::Change* undone = nullptr;
-  if (undo != nullptr && !order.empty()) {
+  if (undo != nullptr) {
     undo->changes.push_back({&text, {}, {}, slot, 0});
     undone = &undo->changes.back();
-    undone->added.reserve(order.size() * kTextIndexKeyLength);
   }
-  for (uint32_t i : order) {
-    text.GatherKey(files_, keyAt(i), slot);
-    if (undone != nullptr) {
-      undone->added.insert(undone->added.end(), keyAt(i), keyAt(i) + kTextIndexKeyLength);
-      ++undone->addedCount;
+  size_t gathered = 0;
+  const auto noteGathered = [&] {
+    if (undone == nullptr) return;
+    if (ascending) {
+      undone->added.assign(keyAt(0), keyAt(0) + gathered * kTextIndexKeyLength);
+    } else {
+      undone->added.reserve(gathered * kTextIndexKeyLength);
+      for (size_t k = 0; k < gathered; ++k) {
+        undone->added.insert(undone->added.end(), keyAt(order[k]), keyAt(order[k]) + kTextIndexKeyLength);
+      }
     }
-    changed = true;
+    undone->addedCount = gathered;
+  };
+  try {
+    for (uint32_t i : order) {
+      text.GatherKey(files_, keyAt(i), slot);
+      ++gathered;
+      changed = true;
+    }
+  } catch (...) {
+    noteGathered();
+    throw;
   }
+  noteGathered();
 }
 
 void TDataCursor::DeleteTextKeys(uint16_t field, const TLanguageStringList& words, const uint8_t* record,

@@ -18,10 +18,25 @@ size_t TGatheredKeys::MemoryBytes() const {
   return keys_.size() * (sizeof(TKey) + sizeof(uint32_t)) + heads_.size() + headTable_.size() * sizeof(uint32_t);
 }
 
-void TGatheredKeys::Add(const uint8_t* key, int32_t slot) {
+namespace {
+
+// The last bytes of a key as a big-endian number (four of them as a rule: a record
+// identifier), and back.
+uint32_t TailOf(const uint8_t* bytes, size_t length) {
+  if (length == 4) return static_cast<uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
   uint32_t tail = 0;
-  for (size_t i = headLength_; i < keyLength_; ++i) tail = tail << 8 | key[i];
-  keys_.push_back({FindOrAddHead(key), tail, slot});
+  for (size_t i = 0; i < length; ++i) tail = tail << 8 | bytes[i];
+  return tail;
+}
+
+void PutTail(uint32_t tail, uint8_t* bytes, size_t length) {
+  for (size_t i = length; i-- > 0; tail >>= 8) bytes[i] = static_cast<uint8_t>(tail);
+}
+
+}  // namespace
+
+void TGatheredKeys::Add(const uint8_t* key, int32_t slot) {
+  keys_.push_back({FindOrAddHead(key), TailOf(key + headLength_, tailLength_), slot});
 }
 
 // A head is hashed eight bytes at a time, up to the first eight that are all zero after
@@ -105,13 +120,19 @@ void TGatheredKeys::Sort() {
   }
   next_ = 0;
   last_ = nullptr;
+  bufferHeads_ = {kNoHead, kNoHead};
 }
 
+// Keys of one head come one after the other: a buffer that holds the head already
+// takes the last bytes only.
 const uint8_t* TGatheredKeys::Materialize(const TKey& key) {
   buffer_ ^= 1;
   uint8_t* bytes = buffers_[buffer_].data();
-  if (headLength_ > 0) std::memcpy(bytes, HeadBytes(key.head), headLength_);
-  for (size_t i = 0; i < tailLength_; ++i) bytes[keyLength_ - 1 - i] = static_cast<uint8_t>(key.tail >> (8 * i));
+  if (headLength_ > 0 && bufferHeads_[buffer_] != key.head) {
+    std::memcpy(bytes, HeadBytes(key.head), headLength_);
+    bufferHeads_[buffer_] = key.head;
+  }
+  PutTail(key.tail, bytes + headLength_, tailLength_);
   return bytes;
 }
 

@@ -16,6 +16,7 @@
 // identifiers); a head whose keys did not come so has them sorted.
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +69,9 @@ class TGatheredKeys {
   const TKey* last_ = nullptr;  // the key handed out last
   std::vector<uint8_t> buffers_[2];
   int buffer_ = 0;
+  // The head each buffer holds (kNoHead: none yet).
+  static constexpr uint32_t kNoHead = UINT32_MAX;
+  std::array<uint32_t, 2> bufferHeads_ = {kNoHead, kNoHead};
 };
 
 }  // namespace korvel

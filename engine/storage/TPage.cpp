@@ -30,15 +30,21 @@ int32_t GetSlotInt(const uint8_t* p) {
 
 void PutSlotInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
-// Copies `bytes` (at least 4) in 4- and 8-byte moves, the last one overlapping the one
-// before it where the length is not a multiple.
+// Copies `bytes` (at least 4) in 4-, 8- or 16-byte moves, the last one overlapping the
+// one before it where the length is not a multiple (a text-index key shares some 64
+// bytes with the key before it).
 inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
   if (bytes < 8) {
     std::memcpy(to, from, 4);
     std::memcpy(to + bytes - 4, from + bytes - 4, 4);
     return;
   }
-  for (size_t done = 0; done + 8 < bytes; done += 8) std::memcpy(to + done, from + done, 8);
+  if (bytes >= 16) {
+    for (size_t done = 0; done + 16 < bytes; done += 16) std::memcpy(to + done, from + done, 16);
+    std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+    return;
+  }
+  std::memcpy(to, from, 8);
   std::memcpy(to + bytes - 8, from + bytes - 8, 8);
 }
 
@@ -47,8 +53,14 @@ inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
 inline uint8_t* CopyKeyPart(uint8_t* to, const uint8_t* from, int bytes) {
   if (bytes >= 4) {
     CopyShort(to, from, static_cast<size_t>(bytes));
-  } else {
-    for (int i = 0; i < bytes; ++i) to[i] = from[i];
+  } else if (bytes > 0) {
+    // One to three bytes (a text-index entry keeps a byte or two of its identifier):
+    // the first, the second and the last cover them.
+    to[0] = from[0];
+    if (bytes > 1) {
+      to[1] = from[1];
+      to[bytes - 1] = from[bytes - 1];
+    }
   }
   return to + std::max(bytes, 0);
 }
@@ -261,9 +273,19 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
   }
   Count += n;
   if (packed) {
+    const int k = Format.KeyLength;
     for (int j = 0; j < n; ++j) {
       const int position = entries[j].after + j + 1;
-      RefreshPacking(position, lastOfItsPlace(j) ? position + 1 : position);
+      const TEntryPacking& packing = entries[j].packing;
+      if (packing.Lead >= 0) {
+        uint8_t* made = Slot(position);
+        made[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+        made[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+        PackedSize += packing.Size;
+      } else {
+        RefreshPacking(position, position);
+      }
+      if (lastOfItsPlace(j)) RefreshPacking(position + 1, position + 1);
     }
   }
   Dirty = true;
@@ -339,7 +361,9 @@ void TPage::RemoveSlots(int from, int n) {
 
 // ---- leaf compression ----------------------------------------------------------------
 
-TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key, int sharedLead) const {
+// Inline: every entry of a leaf unpacked, and every key a leaf takes, is packed by it.
+[[gnu::always_inline]] inline TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key,
+                                                                   int sharedLead) const {
   const int k = Format.KeyLength;
   const bool suffix = !Format.Unique && k >= 4;  // non-unique keys end with the record identifier
   int lead = 0;
@@ -364,7 +388,7 @@ TPage::TLeadTrail TPage::LeadTrailOf(const uint8_t* before, const uint8_t* key, 
   return {lead, trail};
 }
 
-void TPage::ComputeLeadTrail(int i, int sharedLead) {
+[[gnu::always_inline]] inline void TPage::ComputeLeadTrail(int i, int sharedLead) {
   const int k = Format.KeyLength;
   uint8_t* key = Slot(i);
   const TLeadTrail packing = LeadTrailOf(i > 1 ? Slot(i - 1) : nullptr, key, sharedLead);
@@ -372,9 +396,9 @@ void TPage::ComputeLeadTrail(int i, int sharedLead) {
   key[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
 }
 
-int TPage::PackedSizeAfter(const uint8_t* before, const uint8_t* key) const {
+TPage::TEntryPacking TPage::PackingAfter(const uint8_t* before, const uint8_t* key) const {
   const TLeadTrail packing = LeadTrailOf(before, key, 0);
-  return PackedLength(packing.Lead, packing.Trail);
+  return {packing.Lead, packing.Trail, PackedLength(packing.Lead, packing.Trail)};
 }
 
 int TPage::PackedEntrySize(int i) const {

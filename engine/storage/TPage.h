@@ -171,11 +171,23 @@ class TPage {
   // Makes room after position p (0 = in front), copies the key into entry p + 1 and
   // returns p + 1.
   int InsertEntry(int p, const uint8_t* key);
+  // How a compressed leaf packs an entry after the key before it: the leading bytes
+  // the two share, the zero bytes that end the key, and the bytes the entry packs into.
+  // A Lead below 0: not worked out.
+  struct TEntryPacking {
+    int Lead = -1;
+    int Trail = 0;
+    int Size = 0;
+  };
   // A new entry for InsertEntries: it goes after entry `after` of the page as it was.
+  // On a compressed leaf, `packing` may hold the entry's packing after the key that
+  // comes right before it in the page made (PackingAfter), so that it is not worked
+  // out again.
   struct TNewEntry {
     int after;
     const uint8_t* key;
     int32_t link;
+    TEntryPacking packing = {};
   };
   // Inserts n entries at once, in ascending order of `after` (entries with the same
   // `after` in their order): the page becomes the one that inserting them one at a time
@@ -197,9 +209,10 @@ class TPage {
   // move none of those already there.
   void ReserveEntries(int count);
 
-  // On a compressed leaf: the bytes the entry for `key` packs into when the entry with
-  // `before` precedes it (nullptr: it comes first on its page).
-  int PackedSizeAfter(const uint8_t* before, const uint8_t* key) const;
+  // On a compressed leaf: how the entry for `key` packs, and the bytes it packs into,
+  // when the entry with `before` precedes it (nullptr: it comes first on its page).
+  TEntryPacking PackingAfter(const uint8_t* before, const uint8_t* key) const;
+  int PackedSizeAfter(const uint8_t* before, const uint8_t* key) const { return PackingAfter(before, key).Size; }
   // On a compressed leaf: the bytes entry i packs into, and the leading bytes it shares
   // with the entry before it (what its packed size grows by at most when another key
   // comes before it).

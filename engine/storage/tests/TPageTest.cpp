@@ -661,7 +661,8 @@ TEST(TPage, StoringTheChangedEntriesGivesTheWholeImage) {
 }
 
 // Entries inserted together, where the page's area has room for them and where it
-// grows, make the page that inserting them one at a time makes.
+// grows, make the page that inserting them one at a time makes; so do entries that
+// bring their packing after the key that comes before them.
 TEST(TPage, EntriesInsertedTogetherMakeThePageOfSingleInsertions) {
   const auto keyOf = [](int value) {
     return std::vector<uint8_t>{0, 0, 1, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value), 0};
@@ -669,39 +670,48 @@ TEST(TPage, EntriesInsertedTogetherMakeThePageOfSingleInsertions) {
   for (uint8_t compression : {kCompressNone, kCompressFull}) {
     for (int held : {0, 1, 7, 120}) {
       for (int added : {1, 3, 40}) {
-        SCOPED_TRACE(::testing::Message() << "compression " << int{compression} << ", " << held << " held, " << added
-                                          << " added");
-        TPage together = MakePage(6, compression, true, kLeafPage);
-        for (int i = 1; i <= held; ++i) together.AppendEntry(keyOf(i * 100).data(), i);
-        together.ComputePackedSize();
-        TPage single = together;
-        // New entries spread over the page: in front, between entries, several at one
-        // place, after the last.
-        std::vector<std::vector<uint8_t>> keys;
-        std::vector<TPage::TNewEntry> entries;
-        for (int j = 0; j < added; ++j) {
-          const int after = held == 0 ? 0 : (j * 7) % (held + 1);
-          keys.push_back(keyOf(after * 100 + 1 + j));
-          entries.push_back({after, nullptr, 1000 + j});
-        }
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.after < b.after; });
-        for (size_t j = 0; j < entries.size(); ++j) entries[j].key = keys[static_cast<size_t>(entries[j].link - 1000)].data();
-        for (size_t j = 0; j < entries.size(); ++j) {
-          const int at = single.InsertEntry(entries[j].after + static_cast<int>(j), entries[j].key);
-          single.SetLink(at, entries[j].link);
-        }
-        together.InsertEntries(entries.data(), added);
-        ASSERT_EQ(together.Count, single.Count);
-        EXPECT_EQ(together.PackedSize, single.PackedSize);
-        for (int i = 1; i <= single.Count; ++i) {
-          EXPECT_EQ(std::memcmp(together.Key(i), single.Key(i), 6), 0) << i;
-          EXPECT_EQ(together.Link(i), single.Link(i)) << i;
-        }
-        if (single.PackedSize <= kPageEntryArea) {
-          uint8_t a[kIndexPageSize], b[kIndexPageSize];
-          together.Store(a);
-          single.Store(b);
-          EXPECT_EQ(std::memcmp(a, b, kIndexPageSize), 0);
+        for (bool withPacking : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "compression " << int{compression} << ", " << held << " held, " << added
+                                            << " added" << (withPacking ? ", with their packing" : ""));
+          TPage together = MakePage(6, compression, true, kLeafPage);
+          for (int i = 1; i <= held; ++i) together.AppendEntry(keyOf(i * 100).data(), i);
+          together.ComputePackedSize();
+          TPage single = together;
+          // New entries spread over the page: in front, between entries, several at one
+          // place, after the last.
+          std::vector<std::vector<uint8_t>> keys;
+          std::vector<TPage::TNewEntry> entries;
+          for (int j = 0; j < added; ++j) {
+            const int after = held == 0 ? 0 : (j * 7) % (held + 1);
+            keys.push_back(keyOf(after * 100 + 1 + j));
+            entries.push_back({after, nullptr, 1000 + j});
+          }
+          std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.after < b.after; });
+          for (size_t j = 0; j < entries.size(); ++j) entries[j].key = keys[static_cast<size_t>(entries[j].link - 1000)].data();
+          for (size_t j = 0; withPacking && compression != kCompressNone && j < entries.size(); ++j) {
+            const int after = entries[j].after;
+            const uint8_t* before = j > 0 && entries[j - 1].after == after ? entries[j - 1].key
+                                    : after == 0                            ? nullptr
+                                                                            : together.Key(after);
+            entries[j].packing = together.PackingAfter(before, entries[j].key);
+          }
+          for (size_t j = 0; j < entries.size(); ++j) {
+            const int at = single.InsertEntry(entries[j].after + static_cast<int>(j), entries[j].key);
+            single.SetLink(at, entries[j].link);
+          }
+          together.InsertEntries(entries.data(), added);
+          ASSERT_EQ(together.Count, single.Count);
+          EXPECT_EQ(together.PackedSize, single.PackedSize);
+          for (int i = 1; i <= single.Count; ++i) {
+            EXPECT_EQ(std::memcmp(together.Key(i), single.Key(i), 6), 0) << i;
+            EXPECT_EQ(together.Link(i), single.Link(i)) << i;
+          }
+          if (single.PackedSize <= kPageEntryArea) {
+            uint8_t a[kIndexPageSize], b[kIndexPageSize];
+            together.Store(a);
+            single.Store(b);
+            EXPECT_EQ(std::memcmp(a, b, kIndexPageSize), 0);
+          }
         }
       }
     }
