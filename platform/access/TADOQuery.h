@@ -48,6 +48,12 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int RowsAffected() const { return rowsAffected_; }
   // True while open on a live result.
   bool Live() const { return live_; }
+  // The open result's rows and their values as the database gave them (a column
+  // numbered as FieldDefs lists it), for a reader of the whole result that wants the
+  // database's own values rather than what a field makes of them; valid while the
+  // rows stay as read.
+  size_t ResultRows() const { return open_ ? rows_.Count() : 0; }
+  AccessCellView ResultCell(size_t row, size_t column) const { return rows_.Cell(row, column); }
 
   // --- Framework operations ----------------------------------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
