@@ -243,13 +243,17 @@ bool TADOQuery::PSHandOverRows(const std::function<void()>& readRow) {
     if (IsBlobFieldType(column.type)) return false;
   for (int i = 0; i < FieldCount(); ++i)
     if (Fields(i)->FieldKind() != fkData) return false;
+  // The fields read the handed-over record through the dataset (BufferForState), in a
+  // state of its own: no reader takes the active record's bytes for theirs.
   struct HandOver {
     TADOQuery& query;
+    TDataSetState saved;
     ~HandOver() {
+      query.RestoreState(saved);
       query.FreeRecordBuffer(query.handOver_);
       query.handOver_ = nullptr;
     }
-  } handOver{*this};
+  } handOver{*this, SetTempState(dsBlockRead)};
   TRecordBuffer buffer = AllocRecordBuffer();
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   handOverTaken_.assign(columns_.size(), 0);
