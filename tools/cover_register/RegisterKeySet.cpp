@@ -234,8 +234,8 @@ bool RegisterKeySet::TakeKeys(Rows& rows, size_t rowsExpected) {
     KeyOf(values, scratch_);
     rowKeys_.emplace_back(static_cast<int32_t>(id), HoldKey(scratch_));
   }
-  // In order of 自动编号, each once.
-  std::sort(rowKeys_.begin(), rowKeys_.end());
+  // In order of 自动编号, each once (rows read in that order are so already).
+  if (!std::is_sorted(rowKeys_.begin(), rowKeys_.end())) std::sort(rowKeys_.begin(), rowKeys_.end());
   return std::adjacent_find(rowKeys_.begin(), rowKeys_.end(), [](const auto& a, const auto& b) {
            return a.first == b.first;
          }) == rowKeys_.end();
