@@ -204,6 +204,67 @@ void TADOQuery::FillImage(size_t row, TRecordBuffer buffer) {
   Info(buffer) = {rows_.Id(row), bfCurrent};
 }
 
+void TADOQuery::RefillImage(size_t row, TRecordBuffer buffer) {
+  const AccessRowStore::RowCells cells = rows_.CellsOf(row);
+  const size_t count = columns_.size();
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* at = buffer + offsets_[i];
+    uint32_t& taken = handOverTaken_[i];
+    at[0] = 0;
+    if (taken != 0) std::memset(at + 1, 0, taken);
+    FillCell(cells, i, at);
+    // What FillCell wrote after the flag: a text that fits or a whole number as it is,
+    // any other value over the whole slot.
+    const ColumnFill& fill = fills_[i];
+    switch (cells.KindOf(i)) {
+      case AccessCell::Null: taken = 0; continue;
+      case AccessCell::Text:
+        if (const size_t length = cells.BytesOf(i).size(); static_cast<int64_t>(length) <= fill.textRoom) {
+          taken = static_cast<uint32_t>(length);
+          continue;
+        }
+        break;
+      case AccessCell::Integer:
+        if (fill.whole32) {
+          taken = sizeof(int32_t);
+          continue;
+        }
+        break;
+      default: break;
+    }
+    taken = static_cast<uint32_t>((i + 1 < count ? offsets_[i + 1] : imageSize_) - offsets_[i] - 1);
+  }
+  Info(buffer) = {rows_.Id(row), bfCurrent};
+}
+
+bool TADOQuery::PSHandOverRows(const std::function<void()>& readRow) {
+  if (!open_ || State() != dsBrowse || Filtered() || BeforeScroll || AfterScroll) return false;
+  for (const AccessColumn& column : columns_)
+    if (IsBlobFieldType(column.type)) return false;
+  for (int i = 0; i < FieldCount(); ++i)
+    if (Fields(i)->FieldKind() != fkData) return false;
+  // The fields read the handed-over record through the dataset (BufferForState), in a
+  // state of its own: no reader takes the active record's bytes for theirs.
+  struct HandOver {
+    TADOQuery& query;
+    TDataSetState saved;
+    ~HandOver() {
+      query.RestoreState(saved);
+      query.FreeRecordBuffer(query.handOver_);
+      query.handOver_ = nullptr;
+    }
+  } handOver{*this, SetTempState(dsBlockRead)};
+  TRecordBuffer buffer = AllocRecordBuffer();
+  std::memset(buffer, 0, static_cast<size_t>(imageSize_));
+  handOverTaken_.assign(columns_.size(), 0);
+  handOver_ = buffer;
+  for (size_t row = 0; row < rows_.Count(); ++row) {
+    RefillImage(row, buffer);
+    readRow();
+  }
+  return true;
+}
+
 // The value CellToStored converts: a text longer than its field, a number of another
 // field kind, a null.
 void TADOQuery::FillConverted(AccessRowStore::RowCells cells, size_t column, uint8_t* at) {
@@ -306,6 +367,7 @@ bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLo
 
 // Inline: every read of a field's value asks it.
 inline TRecordBuffer TADOQuery::BufferForState() {
+  if (handOver_) return handOver_;
   switch (State()) {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsEdit:

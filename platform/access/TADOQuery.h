@@ -48,6 +48,12 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int RowsAffected() const { return rowsAffected_; }
   // True while open on a live result.
   bool Live() const { return live_; }
+  // The open result's rows and their values as the database gave them (a column
+  // numbered as FieldDefs lists it), for a reader of the whole result that wants the
+  // database's own values rather than what a field makes of them; valid while the
+  // rows stay as read.
+  size_t ResultRows() const { return open_ ? rows_.Count() : 0; }
+  AccessCellView ResultCell(size_t row, size_t column) const { return rows_.Cell(row, column); }
 
   // --- Framework operations ----------------------------------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
@@ -66,6 +72,10 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   void PSStartTransaction() override;
   void PSEndTransaction(bool commit) override;
   int PSRowCount() override { return open_ ? static_cast<int>(rows_.Count()) : -1; }
+  // Lays each row out over the last in one record of its own, without moving the
+  // cursor (a result with blobs or fields other than data fields, a filter, a scroll
+  // handler or an edit under way is walked instead).
+  bool PSHandOverRows(const std::function<void()>& readRow) override;
 
  protected:
   void InternalOpen() override;
@@ -96,6 +106,9 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // whose bytes are zero. Inline: it runs once a value of every row fetched.
   void FillCell(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
   void FillConverted(AccessRowStore::RowCells cells, size_t column, uint8_t* at);
+  // Lays the row out in `buffer`, which holds the row laid out before it: each slot is
+  // cleared over the bytes its last value took (handOverTaken_), the rest being zero.
+  void RefillImage(size_t row, TRecordBuffer buffer);
   int IndexOfId(int32_t id) const override;
   TRecordBuffer BufferForState();
   // The stored bytes of a blob field of the record in `buffer` (empty for a null or a
@@ -223,6 +236,10 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   KnownState known_;
   LiveTexts liveTexts_;
   TRecordBuffer oldValues_ = nullptr;
+  // While rows are handed over: the record the fields read, and the bytes after each
+  // slot's flag its value took there.
+  TRecordBuffer handOver_ = nullptr;
+  std::vector<uint32_t> handOverTaken_;
 };
 
 // A text that fits its field and a whole number of a whole-number field are laid out

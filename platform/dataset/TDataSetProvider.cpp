@@ -78,12 +78,19 @@ void TDataSetProvider::Fetch(const FieldsReader& readFields, const RowReader& re
       described.push_back({field->FieldName(), field->DataType(), field->Size()});
     }
     int rows = -1;
-    if (auto* support = dynamic_cast<TProviderSupport*>(dataSet_)) {
+    auto* support = dynamic_cast<TProviderSupport*>(dataSet_);
+    if (support) {
       tableName_ = support->PSGetTableName();
       rows = support->PSRowCount();
     }
     readFields(described, rows);
-    for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) readRow(fields);
+    if (!support || !support->PSHandOverRows([&] { readRow(fields); })) {
+      for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) readRow(fields);
+    } else if (wasActive) {
+      // Left past its last row, as a walk leaves it.
+      dataSet_->Last();
+      dataSet_->Next();
+    }
   } catch (...) {
     if (!wasActive) dataSet_->Close();
     throw;

@@ -388,11 +388,13 @@ void TMemTable::NumberAutoIncFields(TRecordBuffer buffer) {
 void TMemTable::StoreRecord(TRecordBuffer buffer, Row& row, const std::vector<GivenSlot>* given) {
   row.packed = given ? PackImage(buffer, offsets_, imageSize_, *given) : PackImage(buffer, offsets_, imageSize_);
   for (auto& [fieldNo, bytes] : pendingBlobs_) {
-    auto held = std::find_if(row.blobs.begin(), row.blobs.end(), [no = fieldNo](const auto& blob) { return blob.first == no; });
-    if (held != row.blobs.end())
+    if (!row.blobs) row.blobs = std::make_unique<std::vector<std::pair<int, std::string>>>();
+    auto& blobs = *row.blobs;
+    auto held = std::find_if(blobs.begin(), blobs.end(), [no = fieldNo](const auto& blob) { return blob.first == no; });
+    if (held != blobs.end())
       held->second = std::move(bytes);
     else
-      row.blobs.emplace_back(fieldNo, std::move(bytes));
+      blobs.emplace_back(fieldNo, std::move(bytes));
   }
   pendingBlobs_.clear();
 }
@@ -500,8 +502,8 @@ const std::string* TMemTable::BlobOf(TRecordBuffer record, int fieldNo) {
     index = filterRow_;
   else if (State() == dsOldValue || Info(record).flag == bfCurrent)
     index = IndexOfId(Info(State() == dsOldValue ? ActiveBuffer() : record).id);
-  if (index < 0) return nullptr;
-  for (auto& [no, bytes] : rows_[static_cast<size_t>(index)].blobs)
+  if (index < 0 || !rows_[static_cast<size_t>(index)].blobs) return nullptr;
+  for (auto& [no, bytes] : *rows_[static_cast<size_t>(index)].blobs)
     if (no == fieldNo) return &bytes;
   return nullptr;
 }

@@ -134,8 +134,9 @@ class TMemTable : public TRowIdDataSet {
   struct Row {
     std::vector<uint8_t> packed;     // the record image, packed (PackedImage.h)
     // The blobs stored in the row, by field number: only the fields that were given
-    // one, so that a row of one memo among many fields keeps no empty texts.
-    std::vector<std::pair<int, std::string>> blobs;
+    // one, so that a row of one memo among many fields keeps no empty texts; none made
+    // for a row without any (a row is in memory for every record held).
+    std::unique_ptr<std::vector<std::pair<int, std::string>>> blobs;
     int32_t id = 0;
   };
   class BlobStream;

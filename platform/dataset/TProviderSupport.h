@@ -3,6 +3,7 @@
 // changes back through it: the table its rows come from and a way to run a statement
 // with parameters on its database.
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -22,6 +23,11 @@ class TProviderSupport {
   // The number of rows the open dataset holds, when it knows it without reading them
   // (a result read whole); -1 otherwise. A provider's reader makes room for them.
   virtual int PSRowCount() { return -1; }
+  // A dataset that holds its rows read whole may hand them over itself instead of
+  // being walked: `readRow` runs once a row, in their order, while the dataset's data
+  // fields read that row; its cursor stays where it was. False when it does not (the
+  // provider walks it then).
+  virtual bool PSHandOverRows(const std::function<void()>& readRow) { return false; }
 };
 
 }  // namespace platform

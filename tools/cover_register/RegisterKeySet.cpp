@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Gbk.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/access/TADOQuery.h"
 
 namespace tools {
 
@@ -151,55 +153,164 @@ std::vector<std::pair<int32_t, uint32_t>>::iterator RegisterKeySet::RowAt(int32_
                           [](const std::pair<int32_t, uint32_t>& row, int32_t wanted) { return row.first < wanted; });
 }
 
+namespace {
+
+// The rows of a statement reading 自动编号 and the key columns, in that order.
+class StatementRows {
+ public:
+  explicit StatementRows(platform::access::SqliteStatement& statement) : statement_(statement) {}
+  bool Next() { return statement_.Step(); }
+  // Each cell read as its value once, its kind and bytes then asked of the value.
+  bool Id(int64_t& id) const {
+    sqlite3_value* cell = sqlite3_column_value(statement_.Handle(), 0);
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+    id = sqlite3_value_int64(cell);
+    return true;
+  }
+  bool Text(size_t key, std::string_view& text) const {
+    sqlite3_value* cell = sqlite3_column_value(statement_.Handle(), static_cast<int>(key + 1));
+    const int type = sqlite3_value_type(cell);
+    if (type == SQLITE_NULL) text = {};
+    else if (type == SQLITE_TEXT)
+      text = {reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell))};
+    else return false;
+    return true;
+  }
+
+ private:
+  platform::access::SqliteStatement& statement_;
+};
+
+// The rows of an open query of the register table, its cells as the file gave them.
+// A cell the query left unread (a memo's) is refused as a cell of another kind is: the
+// file is then read.
+class QueryRows {
+ public:
+  QueryRows(const platform::access::TADOQuery& query, size_t idColumn, std::vector<size_t> keyColumns)
+      : query_(query), rows_(query.ResultRows()), idColumn_(idColumn),
+        keyColumns_(std::move(keyColumns)) {}
+  bool Next() { return ++row_ < rows_; }
+  bool Id(int64_t& id) const {
+    const platform::access::AccessCellView cell = query_.ResultCell(row_, idColumn_);
+    if (cell.kind != platform::access::AccessCell::Integer) return false;
+    id = cell.integer;
+    return true;
+  }
+  bool Text(size_t key, std::string_view& text) const {
+    const platform::access::AccessCellView cell = query_.ResultCell(row_, keyColumns_[key]);
+    if (cell.kind != platform::access::AccessCell::Null && cell.kind != platform::access::AccessCell::Text) return false;
+    text = cell.bytes;
+    return true;
+  }
+
+ private:
+  const platform::access::TADOQuery& query_;
+  size_t rows_;
+  size_t row_ = SIZE_MAX;
+  size_t idColumn_;
+  std::vector<size_t> keyColumns_;
+};
+
+}  // namespace
+
 // Every row's 自动编号 and key; false where a row has no whole-number 自动编号 or shares
 // it, or a key cell holds something other than a text (the set could not compare it as
 // the file does). A null cell reads as empty, which is what an empty value matches.
+template <typename Rows>
+bool RegisterKeySet::TakeKeys(Rows& rows, size_t rowsExpected) {
+  keys_.reserve(rowsExpected);
+  GrowSlots(rowsExpected);
+  rowKeys_.reserve(rowsExpected);
+  std::vector<std::string_view> values(info_.keyColumns.size());
+  for (size_t read = 0; rows.Next(); ++read) {
+    // The room for all keys' bytes, guessed from the first rows' (with a quarter more),
+    // taken at once: grown by doubling, each larger room would be new memory and a copy.
+    if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
+      keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
+    int64_t id = 0;
+    if (!rows.Id(id) || id < INT32_MIN || id > INT32_MAX) return false;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (!rows.Text(i, values[i])) return false;
+    KeyOf(values, scratch_);
+    rowKeys_.emplace_back(static_cast<int32_t>(id), HoldKey(scratch_));
+  }
+  // In order of 自动编号, each once (rows read in that order are so already).
+  if (!std::is_sorted(rowKeys_.begin(), rowKeys_.end())) std::sort(rowKeys_.begin(), rowKeys_.end());
+  return std::adjacent_find(rowKeys_.begin(), rowKeys_.end(), [](const auto& a, const auto& b) {
+           return a.first == b.first;
+         }) == rowKeys_.end();
+}
+
 bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size_t rowsExpected) {
   std::string jet = platform::Gbk("Select 自动编号");
   for (const std::string& column : info_.keyColumns) jet += ", " + column;
   jet += " From " + info_.table;
   const platform::access::JetStatement translated = connection.Translate(jet);
   platform::access::CachedStatement statement = connection.Prepare(translated.sql, jet);
-  sqlite3_stmt* row = statement->Handle();
-  keys_.reserve(rowsExpected);
-  GrowSlots(rowsExpected);
-  rowKeys_.reserve(rowsExpected);
-  std::vector<std::string_view> values(info_.keyColumns.size());
-  for (size_t read = 0; statement->Step(); ++read) {
-    // The room for all keys' bytes, guessed from the first rows' (with a quarter more),
-    // taken at once: grown by doubling, each larger room would be new memory and a copy.
-    if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
-      keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
-    // Each cell read as its value once, its kind and bytes then asked of the value.
-    sqlite3_value* cell = sqlite3_column_value(row, 0);
-    if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
-    const int64_t id = sqlite3_value_int64(cell);
-    if (id < INT32_MIN || id > INT32_MAX) return false;
-    for (size_t i = 0; i < values.size(); ++i) {
-      cell = sqlite3_column_value(row, static_cast<int>(i + 1));
-      const int type = sqlite3_value_type(cell);
-      if (type == SQLITE_NULL) values[i] = {};
-      else if (type == SQLITE_TEXT)
-        values[i] = {reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell))};
-      else return false;
-    }
-    KeyOf(values, scratch_);
-    rowKeys_.emplace_back(static_cast<int32_t>(id), HoldKey(scratch_));
-  }
-  // In order of 自动编号, each once.
-  std::sort(rowKeys_.begin(), rowKeys_.end());
-  return std::adjacent_find(rowKeys_.begin(), rowKeys_.end(), [](const auto& a, const auto& b) {
-           return a.first == b.first;
-         }) == rowKeys_.end();
+  StatementRows rows(*statement);
+  return TakeKeys(rows, rowsExpected);
 }
 
-void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t rowsExpected) {
+// The keys from the query's columns of 自动编号 and the key columns (named as the table
+// names them); false when it lacks one or holds a cell the set cannot take.
+bool RegisterKeySet::TakeLoadedKeys(platform::access::TADOConnection& connection, platform::access::TADOQuery& loaded,
+                                    size_t rowsExpected) {
+  if (!loaded.Active() || loaded.Connection() != &connection) return false;
+  auto columnOf = [&](const std::string& name) -> std::optional<size_t> {
+    const platform::TFieldDefs& defs = loaded.FieldDefs();
+    for (int i = 0; i < defs.Count(); ++i)
+      if (defs[i].Name == name) return static_cast<size_t>(i);
+    return std::nullopt;
+  };
+  const std::optional<size_t> idColumn = columnOf(platform::Gbk("自动编号"));
+  std::vector<size_t> keyColumns;
+  for (const std::string& column : info_.keyColumns) {
+    const std::optional<size_t> at = columnOf(column);
+    if (!at) return false;
+    keyColumns.push_back(*at);
+  }
+  if (!idColumn) return false;
+  QueryRows rows(loaded, *idColumn, std::move(keyColumns));
+  return TakeKeys(rows, rowsExpected);
+}
+
+void RegisterKeySet::BeforeLoad(platform::access::TADOConnection& connection) {
+  loadStart_.reset();
+  try {
+    LoadStart start;
+    start.db = connection.Handle();
+    start.counterReadable = !WritesAheadLog(connection) && ReadChangeCounter(start.db, start.moment.counter);
+    start.moment.dataVersion = DataVersionOf(connection);
+    start.moment.changes = sqlite3_total_changes64(start.db);
+    start.moment.rollbacks = connection.Rollbacks();
+    loadStart_ = start;
+  } catch (const std::exception&) {
+    loadStart_.reset();
+  }
+}
+
+void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t rowsExpected,
+                           platform::access::TADOQuery* loaded) {
   Forget();
+  const std::optional<LoadStart> start = std::exchange(loadStart_, std::nullopt);
   try {
     sqlite3* db = connection.Handle();
     if (!FollowsColumns(db)) return;
     uint32_t counter = 0;
     counterReadable_ = !WritesAheadLog(connection) && ReadChangeCounter(db, counter);
+    // The loaded rows are the file's when no commit ended and the connection changed
+    // nothing since the moment before they were read.
+    if (loaded && start && start->db == db && start->counterReadable == counterReadable_ &&
+        start->moment.changes == sqlite3_total_changes64(db) && start->moment.rollbacks == connection.Rollbacks() &&
+        (!counterReadable_ || counter == start->moment.counter)) {
+      if (TakeLoadedKeys(connection, *loaded, rowsExpected)) {
+        known_ = true;
+        db_ = db;
+        seen_ = start->moment;
+        return;
+      }
+      Forget();
+    }
     // The keys are the file's at one moment: no commit between the counter read before
     // them and the one after (a commit in between is tried once more).
     for (int attempt = 0; attempt < 2; ++attempt) {

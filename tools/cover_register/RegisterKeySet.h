@@ -18,6 +18,7 @@
 // the rows are loaded again.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,7 @@ struct sqlite3;
 
 namespace platform::access {
 class TADOConnection;
+class TADOQuery;
 }
 
 namespace tools {
@@ -37,10 +39,17 @@ class RegisterKeySet {
  public:
   explicit RegisterKeySet(const RegisterKindInfo& info) : info_(info) {}
 
+  // Notes the file's moment before a load reads the whole register table through a
+  // query, so that Build may take the keys from the query's rows.
+  void BeforeLoad(platform::access::TADOConnection& connection);
   // Reads every row's key from the file (the client's rows were just loaded; about
-  // `rowsExpected` rows). A file the set cannot follow, or one that fails, leaves it
-  // unknown.
-  void Build(platform::access::TADOConnection& connection, size_t rowsExpected = 0);
+  // `rowsExpected` rows). `loaded`, when given, is the open query of every row of the
+  // register table the load read since BeforeLoad: while nothing was committed since
+  // that moment, and the connection changed nothing, its rows are the file's, and the
+  // keys are taken from its values as the file gave them instead of being read again.
+  // A file the set cannot follow, or one that fails, leaves it unknown.
+  void Build(platform::access::TADOConnection& connection, size_t rowsExpected = 0,
+             platform::access::TADOQuery* loaded = nullptr);
   // Unknown until the next Build: the file answers.
   void Forget();
   bool Known() const { return known_; }
@@ -90,7 +99,13 @@ class RegisterKeySet {
   uint32_t HoldKey(std::string_view key);
   // Where row `id` stands in rowKeys_, or would.
   std::vector<std::pair<int32_t, uint32_t>>::iterator RowAt(int32_t id);
+  // Every row's 自动编号 and key, from `rows` (a reader of the file's rows, StatementRows
+  // or QueryRows in the .cpp).
+  template <typename Rows>
+  bool TakeKeys(Rows& rows, size_t rowsExpected);
   bool ReadKeys(platform::access::TADOConnection& connection, size_t rowsExpected);
+  bool TakeLoadedKeys(platform::access::TADOConnection& connection, platform::access::TADOQuery& loaded,
+                      size_t rowsExpected);
   bool FollowsColumns(sqlite3* db);
   bool StillCurrent(platform::access::TADOConnection& connection);
   bool OnlyOwnCommits(platform::access::TADOConnection& connection);
@@ -100,6 +115,13 @@ class RegisterKeySet {
   sqlite3* db_ = nullptr;  // the connection the set was read through
   bool counterReadable_ = false;
   Moment seen_;
+  // The moment BeforeLoad noted, until the next Build.
+  struct LoadStart {
+    sqlite3* db = nullptr;
+    bool counterReadable = false;
+    Moment moment;
+  };
+  std::optional<LoadStart> loadStart_;
   std::vector<Compare> compare_;  // per key column
   // Each key once, its bytes one after the other in one room, found by an open table of
   // slots (a key's number + 1; 0: free) whose size is a power of two, at least half as

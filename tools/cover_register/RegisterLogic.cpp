@@ -105,12 +105,23 @@ void RegisterLogic::ReloadRecords() {
   provider_.SetDataSet(query_.get());
   query_->SetConnection(connection_());
   query_->SQL().SetText(sql);
-  if (client_.FieldCount() == 0) {
-    query_->Open();
-    MakeFields();
-  }
+  // The query reads the rows once for the client (which then finds it open). Read
+  // whole, without a search, its rows are every row of the table: the key set takes
+  // the keys from them instead of reading the file again.
+  if (command.empty()) keys_.BeforeLoad(*connection_());
+  query_->Open();
+  if (client_.FieldCount() == 0) MakeFields();
   client_.SetProvider(&provider_);
-  client_.Open();
+  loadedWhole_ = command.empty() ? query_.get() : nullptr;
+  try {
+    client_.Open();
+  } catch (...) {
+    loadedWhole_ = nullptr;
+    query_->Close();
+    throw;
+  }
+  loadedWhole_ = nullptr;
+  query_->Close();  // the client holds the rows; the next load reads them afresh
   client_.Last();
 }
 
@@ -210,7 +221,7 @@ void RegisterLogic::FollowRowChange(platform::TRowChange change) {
     case TRowChange::Fetched:
       // The rows just loaded tell about how many keys to make room for (a filter would
       // make counting them a walk).
-      keys_.Build(*connection_(), client_.Filtered() ? 0 : static_cast<size_t>(client_.RecordCount()));
+      keys_.Build(*connection_(), client_.Filtered() ? 0 : static_cast<size_t>(client_.RecordCount()), loadedWhole_);
       break;
     case TRowChange::Closed:
       keys_.Forget();

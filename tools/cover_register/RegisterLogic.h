@@ -131,6 +131,8 @@ class RegisterLogic {
   platform::TField* approvalField_ = nullptr;  // 待遇批准文号, in the registers that have it
   bool checkDuplicates_ = true;
   bool indexesTried_ = false;  // the first load adds the indexes an older file lacks
+  // While a load of every row runs: its query, whose rows the key set may take.
+  platform::access::TADOQuery* loadedWhole_ = nullptr;
   bool busy_ = false;  // a delete or renumbering loop runs
   bool postingNew_ = false;    // the row being posted is a new one
   std::string deleteFailure_;  // why the table refused a deletion of the running delete

@@ -333,5 +333,40 @@ TEST_F(ClientDataSetTest, FetchedRowsHoldTheQuerysValuesByteForByte) {
   EXPECT_EQ(rows, 3);
 }
 
+// A query the provider finds open hands its rows over without being walked; one with a
+// scroll handler is walked. Both fill the client alike, byte for byte, each row laid out
+// over the one before it (a shorter text after a longer one, a null after a value, a
+// number in a text column), and leave the query past its last row.
+TEST_F(ClientDataSetTest, RowsHandedOverAreTheRowsAWalkReads) {
+  connection.Execute("Create Table H (id Integer Primary Key, t Varchar(12), n Integer, f Float)");
+  const char* rows[] = {"(1, 'abcdefghijkl', 7, 0.5)", "(2, 'ab', Null, Null)", "(3, Null, 8, -1.25)",
+                        "(4, 12345.5, 9, 2)",           "(5, 'c', -1, Null)",   "(6, '', Null, 3)"};
+  for (const char* row : rows) connection.Execute(std::string("Insert Into H Values ") + row);
+  auto fetch = [&](bool walked) {
+    auto source = Query("Select * From H Order By id");
+    source->Open();
+    int scrolls = 0;
+    if (walked) source->AfterScroll = [&](TDataSet&) { ++scrolls; };
+    TDataSetProvider hProvider;
+    hProvider.SetDataSet(source.get());
+    TClientDataSet hClient;
+    hClient.SetProvider(&hProvider);
+    hClient.Open();
+    EXPECT_TRUE(source->Eof());
+    EXPECT_EQ(scrolls > 0, walked);
+    std::vector<std::vector<uint8_t>> held;
+    for (hClient.First(); !hClient.Eof(); hClient.Next())
+      for (int i = 0; i < hClient.FieldCount(); ++i) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(hClient.Fields(i)->DataSize()) + 1, 0xEE);
+        bytes.back() = hClient.Fields(i)->GetData(bytes.data()) ? 1 : 0;
+        held.push_back(std::move(bytes));
+      }
+    return held;
+  };
+  const std::vector<std::vector<uint8_t>> handedOver = fetch(false), walked = fetch(true);
+  EXPECT_EQ(handedOver.size(), 6u * 4u);
+  EXPECT_EQ(handedOver, walked);
+}
+
 }  // namespace
 }  // namespace platform::access::testing

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 #include "platform/Gbk.h"
+#include "platform/access/TADOQuery.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -169,6 +172,78 @@ TEST_F(RegisterKeySetTest, AnyWriteButTheClientsOwnLeavesTheQuestionToTheFile) {
     EXPECT_EQ(Holds(9, "E", "", "") >= 0, c.stillKnown);
     EXPECT_EQ(keys_.Known(), c.stillKnown);
   }
+}
+
+// The keys taken from a query of every row, read since BeforeLoad, are the file's own
+// values (bytes after a zero, which a text field's value drops; a blob in a key cell),
+// answered as the set read from the file answers; a commit or a write of the connection
+// between the moment and the build has the file read instead.
+TEST_F(RegisterKeySetTest, KeysOfALoadedQueryAnswerAsTheFilesRead) {
+  auto raw = [&](const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(Connection()->Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(Connection()->Handle());
+  };
+  raw("Insert Into " + Info().table + Gbk(" (自动编号, 序号, 姓名, 出生年月) Values (3, 3, Cast(X'41004243' As Text), '194501')"));
+  platform::access::TADOQuery query;
+  query.SetConnection(Connection());
+  query.SQL().SetText("Select * From " + Info().table + Gbk(" Order By 序号"));
+  auto loadedKeys = [&](const std::function<void()>& meanwhile) {
+    query.Close();
+    RegisterKeySet keys(Info());
+    keys.BeforeLoad(*Connection());
+    query.Open();
+    meanwhile();
+    keys.Build(*Connection(), 0, &query);
+    return keys;
+  };
+  struct Ask {
+    int32_t id;
+    std::string name, birth, unit;
+  };
+  const std::string nameWithZero("A\0BC", 4);
+  const std::vector<Ask> asks = {{9, nameWithZero, "194501", ""},
+                                 {9, "A", "194501", ""},
+                                 {3, nameWithZero, "194501", ""},
+                                 {9, "a", "19300101", Gbk("单位")},
+                                 {9, "B", "", ""},
+                                 {9, "E", "", ""}};
+  auto answers = [&](RegisterKeySet& keys) {
+    std::vector<int> got;
+    for (const Ask& ask : asks) got.push_back(keys.OtherRowHolds(*Connection(), ask.id, {ask.name, ask.birth, ask.unit}));
+    return got;
+  };
+  {
+    RegisterKeySet loaded = loadedKeys([] {});
+    ASSERT_TRUE(loaded.Known());
+    keys_.Build(*Connection());
+    EXPECT_EQ(answers(loaded), answers(keys_));
+    EXPECT_EQ(answers(loaded), (std::vector<int>{1, 0, 0, 1, 1, 0}));
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"another connection's insert",
+       [&] {
+         CGlobalVariant other(ExeDir());
+         Insert(other.GetSharedConnection(), 7, "E", "", "");
+       }},
+      {"this connection's insert, not yet committed",
+       [&] {
+         Connection()->BeginTrans();
+         Insert(Connection(), 7, "E", "", "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegisterKeySet loaded = loadedKeys(c.meanwhile);
+    EXPECT_EQ(loaded.OtherRowHolds(*Connection(), 9, {"E", "", ""}), 1);
+    if (Connection()->InTransaction()) Connection()->RollbackTrans();
+    CDataOperate::ExecuteSql(Connection(), "Delete From " + Info().table + Gbk(" Where 自动编号=7"));
+  }
+  // A key cell holding a blob: neither way of reading can compare it as the file does.
+  raw("Update " + Info().table + Gbk(" Set 姓名=X'41' Where 自动编号=3"));
+  EXPECT_FALSE(loadedKeys([] {}).Known());
 }
 
 }  // namespace
