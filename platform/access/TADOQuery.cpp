@@ -156,6 +156,11 @@ void TADOQuery::LayOutRecord() {
     fill.whole32 = column.type == ftInteger || column.type == ftAutoInc;
     fills_.push_back(fill);
   }
+  // Fields read their values where StoredValueInPlace finds them, blobs aside.
+  std::vector<int> places(offsets_);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (IsBlobFieldType(columns_[i].type)) places[i] = -1;
+  SetImagePlaces(std::move(places));
 }
 
 void TADOQuery::InternalOpen() {

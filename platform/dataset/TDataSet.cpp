@@ -70,6 +70,7 @@ void TDataSet::CloseCursor() {
   SetBufferListSize(0);
   bufferCount_ = 0;
   InternalClose();
+  imagePlaces_.clear();
   defaultFields_ = false;
 }
 
