@@ -351,7 +351,12 @@ class TDataSet : public TComponent {
   }
   void MoveBufferFar(int from, int to);
   void ActivateBuffers();
-  void SetCurrentRecord(int index);
+  // Puts the cursor on the record of buffer `index`. Inline: a move to the next record
+  // finds it there already.
+  void SetCurrentRecord(int index) {
+    if (currentRecord_ != index) MoveCursorTo(index);
+  }
+  void MoveCursorTo(int index);
   bool GetNextRecord();
   bool GetPriorRecord();
   void BeginInsertAppend();

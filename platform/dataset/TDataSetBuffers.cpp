@@ -82,8 +82,7 @@ void TDataSet::ClearBuffers() {
   eof_ = true;
 }
 
-void TDataSet::SetCurrentRecord(int index) {
-  if (currentRecord_ == index) return;
+void TDataSet::MoveCursorTo(int index) {
   TRecordBuffer buffer = buffers_[index];
   switch (GetBookmarkFlag(buffer)) {
     case bfCurrent:
