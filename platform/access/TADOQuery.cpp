@@ -92,7 +92,9 @@ void TADOQuery::ReadResult() {
     unreadBlobs_[i] = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
   rows_.Reset(columns_.size());
   readBlobs_.Reset();
-  for (; more; more = prepared->Step()) rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++);
+  const bool someUnread = std::find(unreadBlobs_.begin(), unreadBlobs_.end(), true) != unreadBlobs_.end();
+  for (; more; more = prepared->Step())
+    rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
   bool shapedByValues = false;
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].type != ftUnknown) continue;
