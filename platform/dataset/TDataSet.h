@@ -48,7 +48,7 @@ class TDataSet : public TComponent {
   // another record asks it, mostly browsing already.
   void CheckBrowseMode() {
     CheckActive();
-    DataEvent(deCheckBrowseMode);
+    TellSources(deCheckBrowseMode);
     if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) EndEditing();
   }
 
@@ -207,6 +207,8 @@ class TDataSet : public TComponent {
   virtual void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value);
   virtual bool GetIsIndexField(TField* field) { return false; }
   // Called by the data links' owners (controls) and by fields: tells the sources.
+  // The dataset's own moves, browse checks, record updates and changes of its records
+  // go to the sources by TellSources, not through here.
   virtual void DataEvent(TDataEvent event, TField* field = nullptr, int info = 0);
   // Framework use: a field enters or leaves the field list.
   void AddField(TField* field);
@@ -338,6 +340,12 @@ class TDataSet : public TComponent {
   void EndEditing();
   [[noreturn]] void RaiseFieldIndex() const;
   [[gnu::noinline]] void TellDataSources(TDataEvent event, TField* field, int info);
+  // Tells the sources of an event the dataset itself does nothing on (a move, a browse
+  // check, a record update or change), as DataEvent would. Inline: every move to
+  // another record tells them, mostly with no source listening.
+  void TellSources(TDataEvent event, int info = 0) {
+    if (!dataSources_.empty() && !ControlsDisabled() && state_ != dsBlockRead) TellDataSources(event, nullptr, info);
+  }
   void ComputeCalcFields(TRecordBuffer buffer);
   void DoInternalOpen();
   void SetBufferCount(int count);

@@ -158,7 +158,7 @@ void TDataSet::Resync(bool exact, bool centre) {
   } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
              GetRecord(spare, gmPrior, false) != grOK) {
     ClearBuffers();
-    DataEvent(deDataSetChange);
+    TellSources(deDataSetChange);
     return;
   }
   int before = centre ? (bufferCount_ - 1) / 2 : activeRecord_;
@@ -169,10 +169,10 @@ void TDataSet::Resync(bool exact, bool centre) {
     GetNextRecords();
     GetPriorRecords();
   } catch (...) {
-    DataEvent(deDataSetChange);
+    TellSources(deDataSetChange);
     throw;
   }
-  DataEvent(deDataSetChange);
+  TellSources(deDataSetChange);
 }
 
 void TDataSet::First() {
@@ -261,10 +261,10 @@ int TDataSet::MoveBy(int distance) {
       --moved;
     }
   } catch (...) {
-    DataEvent(deDataSetScroll, nullptr, scrolled);
+    TellSources(deDataSetScroll, scrolled);
     throw;
   }
-  DataEvent(deDataSetScroll, nullptr, scrolled);
+  TellSources(deDataSetScroll, scrolled);
   DoAfterScroll();
   return moved;
 }
