@@ -88,11 +88,14 @@ void TADOQuery::ReadResult() {
   }
   columns_ = readColumns_;
   unreadBlobs_.assign(columns_.size(), false);
-  for (size_t i = 0; i < columns_.size(); ++i)
-    unreadBlobs_[i] = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
+  bool someUnread = false;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const bool unread = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
+    unreadBlobs_[i] = unread;
+    someUnread = someUnread || unread;
+  }
   rows_.Reset(columns_.size());
   readBlobs_.Reset();
-  const bool someUnread = std::find(unreadBlobs_.begin(), unreadBlobs_.end(), true) != unreadBlobs_.end();
   for (; more; more = prepared->Step())
     rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
   bool shapedByValues = false;
