@@ -157,12 +157,13 @@ inline void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, c
 }
 
 void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId,
-                                         int32_t id) {
+                                         int32_t id, bool someUnread) {
   Slot* slots = NewSlots();
   const uint32_t first = static_cast<uint32_t>(used_ - columns_);
   const int columns = static_cast<int>(columns_);
   for (int i = 0; i < columns; ++i)
-    SetSlotFromValue(slots[i], sqlite3_column_value(statement, i), [&] { return unreadBlobs[static_cast<size_t>(i)]; });
+    SetSlotFromValue(slots[i], sqlite3_column_value(statement, i),
+                     [&] { return someUnread && unreadBlobs[static_cast<size_t>(i)]; });
   const int64_t rowid = withRowId ? sqlite3_column_int64(statement, columns) : 0;
   heads_.push_back({id, first, rowid});
 }

@@ -45,10 +45,7 @@ void SqliteStatement::Check(int rc) {
   if (rc != SQLITE_OK) RaiseSqliteError(db_, rc, shown_);
 }
 
-bool SqliteStatement::Step() {
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
+void SqliteStatement::RaiseStepFault(int rc) {
   const LayerFault fault = SqliteFault(db_, rc);
   const std::string reason = SqliteReason(db_, rc);
   sqlite3_reset(stmt_);

@@ -43,7 +43,13 @@ class SqliteStatement {
   };
   Version CurrentVersion() const { return {serial_, sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0)}; }
   // True when a row is ready, false when the statement is done; raises on failure.
-  bool Step();
+  // Inline: reading a result steps once a row.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) RaiseStepFault(rc);
+    return false;
+  }
   // Ready to run again: reset, no values bound. False when SQLite refuses.
   bool Rewind();
   void SetShownText(std::string_view shownText) { shown_.assign(shownText); }
@@ -69,6 +75,8 @@ class SqliteStatement {
 
  private:
   void Check(int rc);
+  // Raises the step's failure `rc`, the statement reset (out of line: it is rare).
+  [[noreturn, gnu::cold]] void RaiseStepFault(int rc);
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string shown_;

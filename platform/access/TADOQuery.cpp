@@ -88,11 +88,16 @@ void TADOQuery::ReadResult() {
   }
   columns_ = readColumns_;
   unreadBlobs_.assign(columns_.size(), false);
-  for (size_t i = 0; i < columns_.size(); ++i)
-    unreadBlobs_[i] = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
+  bool someUnread = false;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const bool unread = live_ && IsBlobFieldType(columns_[i].type) && !columns_[i].originColumn.empty();
+    unreadBlobs_[i] = unread;
+    someUnread = someUnread || unread;
+  }
   rows_.Reset(columns_.size());
   readBlobs_.Reset();
-  for (; more; more = prepared->Step()) rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++);
+  for (; more; more = prepared->Step())
+    rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
   bool shapedByValues = false;
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].type != ftUnknown) continue;
@@ -156,6 +161,11 @@ void TADOQuery::LayOutRecord() {
     fill.whole32 = column.type == ftInteger || column.type == ftAutoInc;
     fills_.push_back(fill);
   }
+  // Fields read their values where StoredValueInPlace finds them, blobs aside.
+  std::vector<int> places(offsets_);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (IsBlobFieldType(columns_[i].type)) places[i] = -1;
+  SetImagePlaces(std::move(places));
 }
 
 void TADOQuery::InternalOpen() {

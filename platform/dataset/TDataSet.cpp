@@ -70,6 +70,7 @@ void TDataSet::CloseCursor() {
   SetBufferListSize(0);
   bufferCount_ = 0;
   InternalClose();
+  imagePlaces_.clear();
   defaultFields_ = false;
 }
 
@@ -271,13 +272,13 @@ void TDataSet::DoOnNewRecord() { Fire(OnNewRecord); }
 void TDataSet::UpdateRecord() {
   if (state_ == dsInactive || state_ == dsBrowse || state_ == dsOldValue || state_ == dsBlockRead)
     DatabaseError(dbtext::kNotEditing, this);
-  DataEvent(deUpdateRecord);
+  TellSources(deUpdateRecord);
 }
 
 void TDataSet::Post() {
   UpdateRecord();
   if (state_ != dsEdit && state_ != dsInsert) return;
-  DataEvent(deCheckBrowseMode);
+  TellSources(deCheckBrowseMode);
   Fire(BeforePost);
   CheckOperation([this] { InternalPost(); }, OnPostError);
   FreeFieldBuffers();

@@ -48,7 +48,7 @@ class TDataSet : public TComponent {
   // another record asks it, mostly browsing already.
   void CheckBrowseMode() {
     CheckActive();
-    DataEvent(deCheckBrowseMode);
+    TellSources(deCheckBrowseMode);
     if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) EndEditing();
   }
 
@@ -161,6 +161,26 @@ class TDataSet : public TComponent {
   // nullptr for a null; valid until the record changes. False when the dataset keeps
   // no such bytes: the getter copies them with GetFieldData then.
   virtual bool StoredValueInPlace(TField* field, const uint8_t*& stored) { return false; }
+  // The same answer without a call into the dataset, for one that declared where its
+  // record buffers keep its data fields (SetImagePlaces): while it browses, edits or
+  // inserts, the field numbered `fieldNo` is read from the active record. False when it
+  // declared no place for the field or reads another record in this state: the reader
+  // asks StoredValueInPlace then. Inline: a walk reads field after field.
+  bool StoredInActiveImage(int fieldNo, const uint8_t*& stored) const {
+    constexpr unsigned kImageStates = 1u << dsBrowse | 1u << dsEdit | 1u << dsInsert;
+    const size_t index = static_cast<size_t>(fieldNo - 1);
+    if (index >= imagePlaces_.size() || !(kImageStates >> state_ & 1u)) return false;
+    const int place = imagePlaces_[index];
+    if (place < 0) return false;
+    // Browsing an empty ring reads no record; an insert into one has its buffer.
+    if (IsEmpty() && (state_ == dsBrowse || buffers_.empty())) {
+      stored = nullptr;
+      return true;
+    }
+    const uint8_t* at = buffers_[static_cast<size_t>(activeRecord_)] + place;
+    stored = at[0] != 0 ? at + 1 : nullptr;
+    return true;
+  }
   virtual bool GetFieldData(int fieldNo, void* buffer) { return false; }
   virtual void SetFieldData(TField* field, const void* buffer) {}
   // Reads a blob field's bytes into `buffer` (grown when short) and gives the size.
@@ -187,6 +207,8 @@ class TDataSet : public TComponent {
   virtual void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value);
   virtual bool GetIsIndexField(TField* field) { return false; }
   // Called by the data links' owners (controls) and by fields: tells the sources.
+  // The dataset's own moves, browse checks, record updates and changes of its records
+  // go to the sources by TellSources, not through here.
   virtual void DataEvent(TDataEvent event, TField* field = nullptr, int info = 0);
   // Framework use: a field enters or leaves the field list.
   void AddField(TField* field);
@@ -243,6 +265,12 @@ class TDataSet : public TComponent {
   virtual void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {}
   int BookmarkSize() const { return bookmarkSize_; }
   void SetBookmarkSize(int size) { bookmarkSize_ = size; }
+  // Declares where the record buffers of the browse, edit and insert states keep each
+  // data field (by field number): a null flag byte, then the stored value
+  // StoredValueInPlace would point at, at places[fieldNo - 1]; -1 for a field read
+  // otherwise. Only a dataset whose StoredValueInPlace answers so for every such field
+  // declares them; closing the dataset forgets them.
+  void SetImagePlaces(std::vector<int> places) { imagePlaces_ = std::move(places); }
 
   // --- Editing ------------------------------------------------------------------------
   virtual bool GetCanModify() { return true; }
@@ -312,6 +340,12 @@ class TDataSet : public TComponent {
   void EndEditing();
   [[noreturn]] void RaiseFieldIndex() const;
   [[gnu::noinline]] void TellDataSources(TDataEvent event, TField* field, int info);
+  // Tells the sources of an event the dataset itself does nothing on (a move, a browse
+  // check, a record update or change), as DataEvent would. Inline: every move to
+  // another record tells them, mostly with no source listening.
+  void TellSources(TDataEvent event, int info = 0) {
+    if (!dataSources_.empty() && !ControlsDisabled() && state_ != dsBlockRead) TellDataSources(event, nullptr, info);
+  }
   void ComputeCalcFields(TRecordBuffer buffer);
   void DoInternalOpen();
   void SetBufferCount(int count);
@@ -325,7 +359,12 @@ class TDataSet : public TComponent {
   }
   void MoveBufferFar(int from, int to);
   void ActivateBuffers();
-  void SetCurrentRecord(int index);
+  // Puts the cursor on the record of buffer `index`. Inline: a move to the next record
+  // finds it there already.
+  void SetCurrentRecord(int index) {
+    if (currentRecord_ != index) MoveCursorTo(index);
+  }
+  void MoveCursorTo(int index);
   bool GetNextRecord();
   bool GetPriorRecord();
   void BeginInsertAppend();
@@ -366,6 +405,7 @@ class TDataSet : public TComponent {
   TFilterOptions filterOptions_ = 0;
   TFilterRecordEvent onFilterRecord_;
   TBookmark insertOrigin_;
+  std::vector<int> imagePlaces_;  // see SetImagePlaces
 };
 
 }  // namespace platform

@@ -82,8 +82,7 @@ void TDataSet::ClearBuffers() {
   eof_ = true;
 }
 
-void TDataSet::SetCurrentRecord(int index) {
-  if (currentRecord_ == index) return;
+void TDataSet::MoveCursorTo(int index) {
   TRecordBuffer buffer = buffers_[index];
   switch (GetBookmarkFlag(buffer)) {
     case bfCurrent:
@@ -159,7 +158,7 @@ void TDataSet::Resync(bool exact, bool centre) {
   } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
              GetRecord(spare, gmPrior, false) != grOK) {
     ClearBuffers();
-    DataEvent(deDataSetChange);
+    TellSources(deDataSetChange);
     return;
   }
   int before = centre ? (bufferCount_ - 1) / 2 : activeRecord_;
@@ -170,10 +169,10 @@ void TDataSet::Resync(bool exact, bool centre) {
     GetNextRecords();
     GetPriorRecords();
   } catch (...) {
-    DataEvent(deDataSetChange);
+    TellSources(deDataSetChange);
     throw;
   }
-  DataEvent(deDataSetChange);
+  TellSources(deDataSetChange);
 }
 
 void TDataSet::First() {
@@ -262,10 +261,10 @@ int TDataSet::MoveBy(int distance) {
       --moved;
     }
   } catch (...) {
-    DataEvent(deDataSetScroll, nullptr, scrolled);
+    TellSources(deDataSetScroll, scrolled);
     throw;
   }
-  DataEvent(deDataSetScroll, nullptr, scrolled);
+  TellSources(deDataSetScroll, scrolled);
   DoAfterScroll();
   return moved;
 }

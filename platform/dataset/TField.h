@@ -114,11 +114,13 @@ class TField : public TComponent {
   virtual void FreeBuffers() {}
 
  protected:
-  // The field's stored value where its dataset keeps it (TDataSet::StoredValueInPlace).
+  // The field's stored value where its dataset keeps it (TDataSet::StoredValueInPlace),
+  // from the active record without a call when the dataset declared its places.
   // Inline: every read of a field's value asks it.
   bool StoredInPlace(const uint8_t*& stored) const {
     if (!dataSet_) RaiseNoDataSet();
-    return dataSet_->StoredValueInPlace(const_cast<TField*>(this), stored);
+    return dataSet_->StoredInActiveImage(fieldNo_, stored) ||
+           dataSet_->StoredValueInPlace(const_cast<TField*>(this), stored);
   }
   virtual std::string GetAsString() const;
   virtual void SetAsStringValue(const std::string& value);

@@ -336,6 +336,39 @@ TEST_F(AccessFixture, AnEditWritesOnlyWhatItChanged) {
   EXPECT_EQ(Scalar("SELECT A FROM T WHERE B = 2 AND C = 0.1"), "ab");
 }
 
+// Fields read their values straight from the record the state shows: none in an empty
+// result, the one being inserted or edited, the old values apart, and the columns of
+// the statement opened last.
+TEST_F(AccessFixture, FieldsReadTheRecordEachStateShows) {
+  connection.Execute("CREATE TABLE T (A varchar(10), B INTEGER)");
+  auto query = Query("SELECT A, B FROM T");
+  query->Open();
+  EXPECT_TRUE(query->Fields(0)->IsNull());
+  EXPECT_EQ(query->Fields(0)->AsString(), "");
+  EXPECT_EQ(query->Fields(1)->AsInteger(), 0);
+
+  query->Append();
+  query->Fields(0)->SetAsString("first");
+  query->Fields(1)->SetAsInteger(7);
+  EXPECT_EQ(query->Fields(0)->AsString(), "first");
+  EXPECT_EQ(query->Fields(1)->AsInteger(), 7);
+  query->Post();
+  EXPECT_EQ(query->Fields(0)->AsString(), "first");
+
+  query->Edit();
+  query->Fields(1)->SetAsInteger(8);
+  EXPECT_EQ(query->Fields(1)->AsInteger(), 8);
+  EXPECT_EQ(query->Fields(1)->OldValue().AsInteger(), 7);
+  query->Cancel();
+  EXPECT_EQ(query->Fields(1)->AsInteger(), 7);
+
+  query->Close();
+  query->SQL().SetText("SELECT B, A FROM T");
+  query->Open();
+  EXPECT_EQ(query->Fields(0)->AsInteger(), 7);
+  EXPECT_EQ(query->Fields(1)->AsString(), "first");
+}
+
 TEST_F(AccessFixture, RowsInsertedInTheMiddleKeepBookmarksAndNumbers) {
   connection.Execute("CREATE TABLE T (A varchar(4))");
   for (const char* a : {"a", "b", "c"}) connection.Execute(std::string("INSERT INTO T VALUES ('") + a + "')");
