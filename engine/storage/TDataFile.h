@@ -389,6 +389,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
     std::vector<int32_t> Slots;
     std::vector<size_t> Offsets;
     ByteBuffer Images;
+    // The read's slots by position and its pieces, kept for the next read's room.
+    std::vector<int32_t> Order;
+    std::vector<TReadPiece> Pieces;
     const TAbstractFile* File = nullptr;
     uint64_t Writes = 0;
     int32_t RecordSize = 0;
