@@ -194,6 +194,21 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
     const TRecord* cached = cache_.UseToCopy(slot);
     return cached != nullptr ? cached->Data.data() : nullptr;
   }
+  // Asks the memory for where a cached record lies, ahead of AskForCached.
+  void AskForCachedPlace(int32_t slot) const {
+    if (pendingCount_ == 0) cache_.AskForEntry(slot);
+  }
+  // Asks the memory for a cached record (its object and the bytes carved after it)
+  // ahead of its copy; nothing when the slot is not cached.
+  void AskForCached(int32_t slot) const {
+    if (pendingCount_ != 0) return;
+    if (const TRecord* cached = cache_.Find(slot)) {
+      const char* object = reinterpret_cast<const char*>(cached);
+      __builtin_prefetch(object);
+      __builtin_prefetch(object + 64);
+      __builtin_prefetch(object + sizeof(TRecord) + header_.RecordSize - 1);
+    }
+  }
   // The slot a new record takes, fetched pinned; nullptr when the fetch must start again.
   TRecord* NewSlot(TDataFileCursor* cursor);
   void FreeSlot(TRecord* record);
