@@ -653,7 +653,11 @@ void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
 
 void TDataCursor::ReadCurrent(int direction, bool readAhead) { ReadRecordAt(GetPhysicalRecordNo(), direction, readAhead); }
 
-void TDataCursor::ReadCurrentForWalk(int direction) { ReadRecordAt(GetPhysicalRecordNo(), direction, true, true); }
+void TDataCursor::ReadCurrentForWalk(int direction) {
+  // A walk from here starts anew: what it gathers first follows from no earlier steps.
+  walkSteps_.InRow = 0;
+  ReadRecordAt(GetPhysicalRecordNo(), direction, true, true);
+}
 
 // The image as the current record, with the computed fields over it.
 inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
