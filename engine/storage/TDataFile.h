@@ -203,10 +203,12 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   void AskForCached(int32_t slot) const {
     if (pendingCount_ != 0) return;
     if (const TRecord* cached = cache_.Find(slot)) {
-      const char* object = reinterpret_cast<const char*>(cached);
-      __builtin_prefetch(object);
-      __builtin_prefetch(object + 64);
-      __builtin_prefetch(object + sizeof(TRecord) + header_.RecordSize - 1);
+      // By address alone: a record made on its own holds its bytes elsewhere, and a
+      // hint past its object asks for nothing it reads.
+      const uintptr_t object = reinterpret_cast<uintptr_t>(cached);
+      for (const uintptr_t at : {object, object + 64, object + sizeof(TRecord) + header_.RecordSize - 1}) {
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+      }
     }
   }
   // The slot a new record takes, fetched pinned; nullptr when the fetch must start again.
