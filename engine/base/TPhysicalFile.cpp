@@ -105,15 +105,26 @@ int32_t TPhysicalFile::ReadStorage(uint32_t handleId, int64_t position, void* bu
 bool TPhysicalFile::ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return false;
-  if (!alone_) return OSReadPieces(handle_, pieces);
+  // Where the view does not hold the first piece (no view, or a file too large for
+  // one), all go as one batch as they stand: a file read of a piece the view held
+  // brings the same bytes, and the gathered reads hand their pieces in the order of
+  // their positions, so the view would hold none of the later ones either.
+  if (!alone_ || pieces.empty() || !view_.Read(handle_, pieces[0].Position, pieces[0].Buffer, pieces[0].Count)) {
+    return OSReadPieces(handle_, pieces);
+  }
+  pieces[0].Arrived = pieces[0].Count;
   // The pieces the view does not hold go as one batch.
   std::vector<TReadPiece> unread;
   std::vector<size_t> from;
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = 1; i < pieces.size(); ++i) {
     TReadPiece& piece = pieces[i];
     if (view_.Read(handle_, piece.Position, piece.Buffer, piece.Count)) {
       piece.Arrived = piece.Count;
     } else {
+      if (unread.empty()) {
+        unread.reserve(pieces.size() - i);
+        from.reserve(pieces.size() - i);
+      }
       unread.push_back(piece);
       from.push_back(i);
     }

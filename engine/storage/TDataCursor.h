@@ -305,6 +305,11 @@ class TDataCursor {
   // key lands on is mostly all that is read there, and each record of a run read ahead
   // takes a place in the record cache (pushing out another) one by one.
   void ReadCurrent(int direction, bool readAhead);
+  // As ReadCurrent, on a place a walk starts from (an end of the view, a place found
+  // again after the range or the view changed): read as a walk's step reads it, so that
+  // where the cache has no room a walk's first slots come in one gathered read that the
+  // walk then takes them from, instead of a read of its own into the cache first.
+  void ReadCurrentForWalk(int direction);
   // The same, told the slot the cursor stands on (0: none). `passing`: a walk's step,
   // which passes over the record (TDataFile::ReadPassingImage).
   void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);
@@ -314,6 +319,9 @@ class TDataCursor {
   // at most kGatherLimit; empty in record order or where a bitmap decides what is
   // visible.
   std::span<const int32_t> ComingSlots(int32_t slot, bool forward);
+  // For a walk's step that stands on the slot's entry of its leaf: asks the memory for
+  // the cached records of the entries kRecordsAskedAhead steps on.
+  void AskForComingRecords(int32_t slot, bool forward);
   bool AtBeginning() const { return atBeginning_; }
   bool AtEnd() const { return atEnd_; }
   int32_t Position() const { return position_; }
@@ -1341,6 +1349,8 @@ class TDataCursor {
   // and the slots ComingSlots found: a walk reads the records of the entries ahead
   // of it together, more of them the longer it goes on.
   static constexpr int32_t kGatherLimit = 64;
+  // How many steps ahead a walk asks the memory for the records it copies.
+  static constexpr int kRecordsAskedAhead = 6;
   // Within a range the walk's first batch is this large: a range is set to be walked,
   // and each batch is a call of its own.
   static constexpr int32_t kRangeGatherStart = 16;

@@ -330,7 +330,7 @@ void TDataCursor::ResyncPosition() {
     }
     GotoKey(key.data(), true, true);
   }
-  ReadCurrent(1);
+  ReadCurrentForWalk(1);
 }
 
 void TDataCursor::RecomputeView() {

@@ -272,7 +272,7 @@ void TDataCursor::SetToBegin() {
   WhileReading([&] {
     MoveToFirst();
     StepOffEdge(-1);
-    ReadCurrent(1);
+    ReadCurrentForWalk(1);
   });
 }
 
@@ -311,7 +311,7 @@ void TDataCursor::SetToEnd() {
   WhileReading([&] {
     MoveToLast();
     StepOffEdge(1);
-    ReadCurrent(2);
+    ReadCurrentForWalk(2);
   });
 }
 
@@ -653,6 +653,12 @@ void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
 
 void TDataCursor::ReadCurrent(int direction, bool readAhead) { ReadRecordAt(GetPhysicalRecordNo(), direction, readAhead); }
 
+void TDataCursor::ReadCurrentForWalk(int direction) {
+  // A walk from here starts anew: what it gathers first follows from no earlier steps.
+  walkSteps_.InRow = 0;
+  ReadRecordAt(GetPhysicalRecordNo(), direction, true, true);
+}
+
 // The image as the current record, with the computed fields over it.
 inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
   CopyImageInto(image, record_.data(), recordBufferSize_);
@@ -904,6 +910,26 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
   return result;
 }
 
+// A walk in key order copies cached records that lie wherever they were read in: each
+// step's look-up and copy wait on memory several times over. So each step asks the
+// memory for where the record of the entry 2 * kRecordsAskedAhead steps on lies, and
+// for the record itself of the entry kRecordsAskedAhead steps on, whose place the step
+// before asked for (the first step of a walk asks for all of them), and the waits
+// overlap the steps between.
+void TDataCursor::AskForComingRecords(int32_t slot, bool forward) {
+  if (page_.Number == 0 || entry_ < 1 || entry_ > page_.Count || page_.Link(entry_) != slot) return;
+  const TDataFile& file = DataFile();
+  const int step = forward ? 1 : -1;
+  const auto inLeaf = [&](int j) { return j >= 1 && j <= page_.Count; };
+  const int near = entry_ + step * kRecordsAskedAhead, far = near + step * kRecordsAskedAhead;
+  if (walkSteps_.InRow == 0) {
+    for (int j = entry_ + step; j != far && inLeaf(j); j += step) file.AskForCachedPlace(page_.Link(j));
+    for (int j = entry_ + step; j != near && inLeaf(j); j += step) file.AskForCached(page_.Link(j));
+  }
+  if (inLeaf(far)) file.AskForCachedPlace(page_.Link(far));
+  if (inLeaf(near)) file.AskForCached(page_.Link(near));
+}
+
 bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
   const bool goesOn = walkSteps_.Page == page_.Number && walkSteps_.Entry == entry_ && page_.Number != 0;
   walkSteps_.InRow = goesOn ? walkSteps_.InRow + 1 : 0;
@@ -922,6 +948,7 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
       return false;
     }
     slot = inLeaf ? page_.Link(entry_) : GetPhysicalRecordNo();
+    AskForComingRecords(slot, forward);
   }
   ReadRecordAt(slot, forward ? 1 : 2, true, true);
   walkSteps_.Page = page_.Number;

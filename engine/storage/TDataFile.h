@@ -194,6 +194,23 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
     const TRecord* cached = cache_.UseToCopy(slot);
     return cached != nullptr ? cached->Data.data() : nullptr;
   }
+  // Asks the memory for where a cached record lies, ahead of AskForCached.
+  void AskForCachedPlace(int32_t slot) const {
+    if (pendingCount_ == 0) cache_.AskForEntry(slot);
+  }
+  // Asks the memory for a cached record (its object and the bytes carved after it)
+  // ahead of its copy; nothing when the slot is not cached.
+  void AskForCached(int32_t slot) const {
+    if (pendingCount_ != 0) return;
+    if (const TRecord* cached = cache_.Find(slot)) {
+      // By address alone: a record made on its own holds its bytes elsewhere, and a
+      // hint past its object asks for nothing it reads.
+      const uintptr_t object = reinterpret_cast<uintptr_t>(cached);
+      for (const uintptr_t at : {object, object + 64, object + sizeof(TRecord) + header_.RecordSize - 1}) {
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+      }
+    }
+  }
   // The slot a new record takes, fetched pinned; nullptr when the fetch must start again.
   TRecord* NewSlot(TDataFileCursor* cursor);
   void FreeSlot(TRecord* record);
@@ -389,6 +406,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
     std::vector<int32_t> Slots;
     std::vector<size_t> Offsets;
     ByteBuffer Images;
+    // The read's slots by position and its pieces, kept for the next read's room.
+    std::vector<int32_t> Order;
+    std::vector<TReadPiece> Pieces;
     const TAbstractFile* File = nullptr;
     uint64_t Writes = 0;
     int32_t RecordSize = 0;

@@ -101,10 +101,12 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
   }
   // By position, a run of close slots one piece, read into one stretch of Images. A slot
   // named twice (only a damaged index names one so) is read once, and both find it.
-  std::vector<int32_t> order(g.Slots);
+  std::vector<int32_t>& order = g.Order;
+  order.assign(g.Slots.begin(), g.Slots.end());
   std::sort(order.begin(), order.end());
   order.erase(std::unique(order.begin(), order.end()), order.end());
-  std::vector<TReadPiece> pieces;
+  std::vector<TReadPiece>& pieces = g.Pieces;
+  pieces.clear();
   size_t bytes = 0;
   for (size_t i = 0; i < order.size();) {
     size_t last = i;

@@ -102,6 +102,13 @@ class TNumberedCache {
     return at == kNone ? nullptr : entries_[at].object;
   }
 
+  // Asks the memory for the entry of the object numbered `number`, when cached, ahead
+  // of a Find of it: the entry holds where the object lies.
+  void AskForEntry(int32_t number) const {
+    const uint32_t at = positions_.Find(number);
+    if (at != kNone) __builtin_prefetch(&entries_[at]);
+  }
+
   // The cached object numbered `number` made the most recently used one, and
   // touched; nullptr when the number is not cached.
   T* Use(int32_t number) {

@@ -3,7 +3,7 @@
 // and memo read again after its object went equals what was written; the pages of an
 // index no longer walked make room for the records read next, and what earlier work
 // left makes room for the pages of an index read by look-ups; a walk with room for a
-// few records passes them all in gathered reads; a transaction
+// few records passes them all in gathered reads, its first record included; a transaction
 // whose changes pass the budget keeps them (or spills them), so that its commit writes
 // every change and its rollback none. The bytes the budget counts as the caches change
 // stay what the caches hold, through walks, transactions, closes and reopens.
@@ -56,6 +56,8 @@ class TableCacheBudgetTest : public RecordsTest {
   }
 
   static TTableCacheBudget& BudgetOf(TDataCursor& cursor) { return cursor.Table()->CacheBudget(); }
+  TDataCursor& ScatteredWithRoomFor(size_t room);
+  static size_t ExpectRangeWalk(TDataCursor& cursor, int32_t first, int32_t last);
 
   SweepRows rows_;
 };
@@ -120,11 +122,9 @@ TEST_F(TableCacheBudgetTest, LookUpsTakeTheRoomOfWhatEarlierWorkLeftForTheIndexT
   EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
 }
 
-// A walk inside a range over records in scattered slots, while the caches have room
-// for a few records only (room another cache just gave up): the walk's records come in
-// gathered reads that pass the cache, not the first few one read each into the cache;
-// and it reads what was written.
-TEST_F(TableCacheBudgetTest, AWalkWithRoomForAFewRecordsGathersItsReadsAll) {
+// A table whose keys 1..kRows lie in scattered slots, walked once by its key, with
+// the caches then left room for `room` records only (room another cache just gave up).
+TDataCursor& TableCacheBudgetTest::ScatteredWithRoomFor(size_t room) {
   TTableCreateParams params =
       Definition({Field("Id", edtInteger), Field("Name", edtString, 16)}, Index("", {1}, true));
   params.RecordOrderPrimary = false;
@@ -144,33 +144,75 @@ TEST_F(TableCacheBudgetTest, AWalkWithRoomForAFewRecordsGathersItsReadsAll) {
   }
   TDataCursor& cursor = Open("Scattered", true);
   cursor.SetIndexNumber(0);
-  RecordBuffer record(cursor), low(cursor), high(cursor);
+  RecordBuffer record(cursor);
   cursor.SetToBegin();
   while (cursor.GetNextRecord(record.data()) == 0) {
   }
   const TTableCacheBudget& budget = BudgetOf(cursor);
   TDataFile& data = DataFileOf(cursor);
-  // Room for a dozen records, far fewer than the range holds.
-  constexpr size_t kRoom = 12;
-  while (budget.Used() + kRoom * data.RecordMemoryBytes() > budget.Limit() && data.EvictRecord()) {
+  while (budget.Used() + room * data.RecordMemoryBytes() > budget.Limit() && data.EvictRecord()) {
   }
-  ASSERT_LE(budget.Used() + kRoom * data.RecordMemoryBytes(), budget.Limit());
+  EXPECT_LE(budget.Used() + room * data.RecordMemoryBytes(), budget.Limit());
+  return cursor;
+}
+
+// Walks the cursor's range from its start, expecting the keys first..last and their
+// names; the records of the walk that the cache held when the walk stood on them.
+size_t TableCacheBudgetTest::ExpectRangeWalk(TDataCursor& cursor, int32_t first, int32_t last) {
+  TDataFile& data = DataFileOf(cursor);
+  RecordBuffer record(cursor);
+  cursor.SetToBegin();
+  int32_t expected = first;
+  size_t cached = 0;
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    EXPECT_EQ(record.Int(1), expected);
+    EXPECT_EQ(record.Text(2), "s" + std::to_string(expected));
+    if (data.ImageForCopy(cursor.GetPhysicalRecordNo()) != nullptr) ++cached;
+    ++expected;
+  }
+  EXPECT_EQ(expected, last + 1);
+  return cached;
+}
+
+// A walk inside a range over records in scattered slots, while the caches have room
+// for a few records only: the walk's records come in gathered reads that pass the
+// cache, not the first few one read each into the cache; and it reads what was written.
+TEST_F(TableCacheBudgetTest, AWalkWithRoomForAFewRecordsGathersItsReadsAll) {
+  // Room for a dozen records, far fewer than the range holds.
+  TDataCursor& cursor = ScatteredWithRoomFor(12);
+  TDataFile& data = DataFileOf(cursor);
+  RecordBuffer low(cursor), high(cursor);
   // Keys the walk passed when the caches were spent: none of their records is cached.
   constexpr int32_t kFirst = kRows - 99, kLast = kRows - 36;
   low.SetInt(1, kFirst);
   high.SetInt(1, kLast);
   cursor.SetRange(false, low.data(), 1, high.data(), 1);
   const size_t cachedBefore = data.CachedCount();
-  cursor.SetToBegin();
-  int32_t expected = kFirst;
-  while (cursor.GetNextRecord(record.data()) == 0) {
-    ASSERT_EQ(record.Int(1), expected);
-    ASSERT_EQ(record.Text(2), "s" + std::to_string(expected));
-    ++expected;
-  }
-  EXPECT_EQ(expected, kLast + 1);
-  // The range's first record, which its search reads alone, may stay.
+  ExpectRangeWalk(cursor, kFirst, kLast);
+  // The range's last record, where the range's search lands from the walk's end, may stay.
   EXPECT_LE(data.CachedCount(), cachedBefore + 1) << "the records read one call each into the cache";
+}
+
+// Ranges walked one after another, each above the last, while the caches have room for
+// a few records only: the range's search lands on its first record, and that record is
+// read as the walk's first step, gathered with the slots after it, not first alone
+// into the cache and then again by the walk's start.
+TEST_F(TableCacheBudgetTest, RangesWalkedInTurnReadTheirFirstRecordAsTheWalksFirstStep) {
+  TDataCursor& cursor = ScatteredWithRoomFor(12);
+  TDataFile& data = DataFileOf(cursor);
+  RecordBuffer low(cursor), high(cursor), record(cursor);
+  // The cursor stands on the first key, below every range.
+  cursor.SetToBegin();
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  const size_t cachedBefore = data.CachedCount();
+  for (const int32_t first : {kRows - 399, kRows - 299, kRows - 199}) {
+    SCOPED_TRACE(first);
+    low.SetInt(1, first);
+    high.SetInt(1, first + 49);
+    cursor.SetRange(false, low.data(), 1, high.data(), 1);
+    EXPECT_EQ(ExpectRangeWalk(cursor, first, first + 49), 0u) << "records the range's search read into the cache";
+    EXPECT_EQ(data.CachedCount(), cachedBefore);
+  }
 }
 
 TEST_F(TableCacheBudgetTest, ATransactionPastTheBudgetKeepsEveryChangeUntilItEnds) {
