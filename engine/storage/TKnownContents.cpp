@@ -26,6 +26,7 @@ void TKnownContents::Clear() {
   bytes_ = 0;
   reads_.fill({});
   readMarks_.fill(0);
+  readSpans_.fill({});
 }
 
 size_t TKnownContents::ProbeStart(uint64_t key) const {
@@ -86,10 +87,18 @@ size_t TKnownContents::ReadMark(int file, int64_t offset) {
 
 void TKnownContents::MarkReads() {
   readMarks_.fill(0);
+  readSpans_.fill({});
   for (const TReadSlot& slot : reads_) {
     if (slot.File < 0) continue;
     const size_t mark = ReadMark(slot.File, slot.Offset);
     readMarks_[mark / 64] |= uint64_t{1} << (mark % 64);
+    TReadSpan& span = readSpans_[static_cast<size_t>(slot.File)];
+    const int64_t end = slot.Offset + static_cast<int64_t>(slot.Count);
+    if (span.Start >= span.End) {
+      span = {slot.Offset, end};
+    } else {
+      span = {std::min(span.Start, slot.Offset), std::max(span.End, end)};
+    }
   }
 }
 
@@ -124,6 +133,8 @@ void TKnownContents::Read(int file, int64_t offset, std::span<const uint8_t> byt
 }
 
 void TKnownContents::ForgetReads(int file, int64_t offset, int64_t end) {
+  const TReadSpan& span = readSpans_[static_cast<size_t>(file)];
+  if (span.Start >= span.End || span.Start >= end || span.End <= offset) return;
   bool forgot = false;
   for (TReadSlot& slot : reads_) {
     if (slot.File == file && slot.Offset < end && slot.Offset + static_cast<int64_t>(slot.Count) > offset) {
