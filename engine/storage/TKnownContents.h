@@ -82,7 +82,9 @@ class TKnownContents {
 
   using TRuns = std::map<int64_t, TRun>;
   std::array<TRuns, kJournalFileCount> known_;
+  // The memory the runs take (RunCost each), which the budget bounds.
   size_t bytes_ = 0;
+  static size_t RunCost(const std::vector<uint8_t>& bytes);
   uint64_t writes_ = 0;
 
   // The run starting at `offset` of the file; end() of the file's runs when none does.

@@ -41,7 +41,10 @@ TEST(KnownContentsTest, ALookupAfterAnyChangeFindsWhatIsKnownNow) {
       {"another file written there", [](TKnownContents& k) { k.Wrote(0, 4096, Filled(4096, 5)); }, Filled(4096, 1)},
       {"everything forgotten", [](TKnownContents& k) { k.Clear(); }, {}},
       {"more written than is kept", [](TKnownContents& k) {
-         for (int64_t page = 16; page < 16 + 600; ++page) k.Wrote(1, page * 4096, Filled(4096, 6));
+         for (int64_t page = 16; page < 16 + 2000; ++page) k.Wrote(1, page * 4096, Filled(4096, 6));
+       }, {}},
+      {"more records written than are kept", [](TKnownContents& k) {
+         for (int64_t record = 0; record < 60000; ++record) k.Wrote(0, record * 70, Filled(70, 6));
        }, {}},
   };
   for (const Case& c : cases) {
