@@ -179,6 +179,14 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
 
 // Takes the record's keys out of every index but `skipIndex` and marks it deleted in
 // the deleted-slot index.
+//
+// Each index's change is made as a descent that holds nothing of the table's caches
+// unpinned (the record taken out is pinned by the caller, the key bytes are copies):
+// a page it reads in while the caches hold their budget takes the room of older pages
+// of the other indexes and older records (TIndexFile::TDescentRoom). Otherwise every
+// index kept the share it held when the budget filled: after the appends and the
+// look-ups before them, the deleted-slot index held 15 pages at 200,000 records and
+// read both of its leaves, and the pages above them, from the file on every delete.
 void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo) {
   const TRecordIndexList indexes = RecordIndexes();
   // Room for every index's change and the deleted-slot key's, made once.
@@ -187,7 +195,10 @@ void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skip
   for (TIndexHandle* index : indexes) {
     if (index->Number() == skipIndex) continue;
     index->Order().BuildKey(record, key);
-    index->DeleteExistingKey(files_, key);
+    {
+      TIndexFile::TDescentRoom room(index->File(), index->Number());
+      index->DeleteExistingKey(files_, key);
+    }
     undo.changes.push_back({index, {}, std::vector<uint8_t>(key, key + kKeyBufferSize), slot});
   }
   // The deleted-slot key of the record marked deleted: its deleted byte leads the key.
@@ -195,6 +206,10 @@ void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skip
   std::vector<uint8_t> live = DeletedKey(record);
   std::vector<uint8_t> deleted = live;
   deleted[0] = 1;
+  // Keys still owed go in first, outside the room: they are read from the records.
+  InsertDeferredDeletedKeys();
+  TIndexHandle& deletedSlots = Handle(kDeletedIndex);
+  TIndexFile::TDescentRoom room(deletedSlots.File(), deletedSlots.Number());
   ReplaceDeletedKey(std::move(live), std::move(deleted), slot, undo);
 }
 

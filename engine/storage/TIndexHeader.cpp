@@ -83,6 +83,11 @@ std::array<int, kMaxSecondaryIndexes + 1> TIndexHeader::PersistentSlotOrder() co
 
 void TIndexHeader::ImageForDisk(uint8_t* out) const {
   std::memcpy(out, image_.data(), kIndexPageSize);
+  // Without a temporary index the image is the header's own, as every flush of most
+  // tables writes it: no slot moves.
+  bool anyTemporary = false;
+  for (int i = 0; i < kIndexSlots && !anyTemporary; ++i) anyTemporary = IsTemporary(i);
+  if (!anyTemporary) return;
   const auto order = PersistentSlotOrder();
   for (int to = 1; to <= kMaxSecondaryIndexes; ++to) {
     uint8_t* slot = out + kDescriptorsOffset + kIndexDescriptorSize * to;

@@ -14,9 +14,17 @@ namespace {
 // thousand records): a page whose image is known is stored and journaled by the bytes
 // it changed, one not known is packed whole and its old image read and compared.
 constexpr size_t kLongestKnownRun = 16 * 1024;
-constexpr size_t kKnownBudget = 2 * 1024 * 1024;
+constexpr size_t kKnownBudget = 4 * 1024 * 1024;
+
+// What one known run costs in memory besides its bytes: its entry in the ordered runs,
+// its slot in the table of starts and the allocator's own share of its buffer. A table
+// of a few hundred thousand records keeps thousands of record-sized runs, which cost
+// several times their bytes.
+constexpr size_t kRunOverhead = 96;
 
 }  // namespace
+
+size_t TKnownContents::RunCost(const std::vector<uint8_t>& bytes) { return bytes.capacity() + kRunOverhead; }
 
 void TKnownContents::Clear() {
   for (auto& file : known_) file.clear();
@@ -26,6 +34,7 @@ void TKnownContents::Clear() {
   bytes_ = 0;
   reads_.fill({});
   readMarks_.fill(0);
+  readSpans_.fill({});
 }
 
 size_t TKnownContents::ProbeStart(uint64_t key) const {
@@ -86,10 +95,18 @@ size_t TKnownContents::ReadMark(int file, int64_t offset) {
 
 void TKnownContents::MarkReads() {
   readMarks_.fill(0);
+  readSpans_.fill({});
   for (const TReadSlot& slot : reads_) {
     if (slot.File < 0) continue;
     const size_t mark = ReadMark(slot.File, slot.Offset);
     readMarks_[mark / 64] |= uint64_t{1} << (mark % 64);
+    TReadSpan& span = readSpans_[static_cast<size_t>(slot.File)];
+    const int64_t end = slot.Offset + static_cast<int64_t>(slot.Count);
+    if (span.Start >= span.End) {
+      span = {slot.Offset, end};
+    } else {
+      span = {std::min(span.Start, slot.Offset), std::max(span.End, end)};
+    }
   }
 }
 
@@ -124,6 +141,8 @@ void TKnownContents::Read(int file, int64_t offset, std::span<const uint8_t> byt
 }
 
 void TKnownContents::ForgetReads(int file, int64_t offset, int64_t end) {
+  const TReadSpan& span = readSpans_[static_cast<size_t>(file)];
+  if (span.Start >= span.End || span.Start >= end || span.End <= offset) return;
   bool forgot = false;
   for (TReadSlot& slot : reads_) {
     if (slot.File == file && slot.Offset < end && slot.Offset + static_cast<int64_t>(slot.Count) > offset) {
@@ -151,17 +170,19 @@ std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector
   if (const auto found = FindRun(file, offset); found != ranges.end() && found->second.Bytes.size() == bytes.size()) {
     ForgetReads(file, offset, end);
     const auto same = ranges.erase(found, found);  // the same run, to change
+    bytes_ -= RunCost(same->second.Bytes);
     same->second.Bytes.swap(bytes);
+    bytes_ += RunCost(same->second.Bytes);
     same->second.LastWrite = writes_;
     return std::move(bytes);
   }
   auto after = Forget(file, offset, end);
   if (bytes.size() > kLongestKnownRun) return std::move(bytes);
-  if (bytes_ + bytes.size() > kKnownBudget) {
+  if (bytes_ + RunCost(bytes) > kKnownBudget) {
     ForgetOldest(kKnownBudget / 2);
     after = ranges.lower_bound(end);
   }
-  bytes_ += bytes.size();
+  bytes_ += RunCost(bytes);
   AddStart(file, offset, ranges.emplace_hint(after, offset, TRun{std::move(bytes), writes_}));
   return {};
 }
@@ -175,7 +196,7 @@ TKnownContents::TRuns::iterator TKnownContents::Forget(int file, int64_t offset,
     if (before->first + static_cast<int64_t>(before->second.Bytes.size()) > offset) it = before;
   }
   while (it != ranges.end() && it->first < end) {
-    bytes_ -= it->second.Bytes.size();
+    bytes_ -= RunCost(it->second.Bytes);
     Erasing(file, it->first);
     it = ranges.erase(it);
   }
@@ -187,7 +208,7 @@ TKnownContents::TRuns::iterator TKnownContents::Forget(int file, int64_t offset,
 void TKnownContents::ForgetOldest(size_t keep) {
   std::vector<std::pair<uint64_t, size_t>> runs;  // (last write, size), newest first
   for (const auto& ranges : known_) {
-    for (const auto& [offset, run] : ranges) runs.emplace_back(run.LastWrite, run.Bytes.size());
+    for (const auto& [offset, run] : ranges) runs.emplace_back(run.LastWrite, RunCost(run.Bytes));
   }
   std::sort(runs.begin(), runs.end(), std::greater<>());
   uint64_t oldestKept = writes_ + 1;
@@ -200,7 +221,7 @@ void TKnownContents::ForgetOldest(size_t keep) {
   for (int file = 0; file < kJournalFileCount; ++file) {
     std::erase_if(known_[file], [&](const auto& entry) {
       if (entry.second.LastWrite >= oldestKept) return false;
-      bytes_ -= entry.second.Bytes.size();
+      bytes_ -= RunCost(entry.second.Bytes);
       Erasing(file, entry.first);
       return true;
     });
@@ -212,7 +233,7 @@ void TKnownContents::Cut(int file, int64_t length) {
   auto& ranges = known_[file];
   for (auto it = ranges.begin(); it != ranges.end();) {
     if (it->first + static_cast<int64_t>(it->second.Bytes.size()) > length) {
-      bytes_ -= it->second.Bytes.size();
+      bytes_ -= RunCost(it->second.Bytes);
       Erasing(file, it->first);
       it = ranges.erase(it);
     } else {

@@ -66,14 +66,25 @@ class TKnownContents {
   // A mark per live slot's file and offset: a look-up whose mark is not set finds no
   // slot without walking them all (most flushes write ranges no read found).
   std::array<uint64_t, 4> readMarks_{};
+  // Per file the span from the first live slot's start to the last one's end (empty
+  // when none is live): a write outside it forgets no read without walking the slots,
+  // which every write kept in a flush would otherwise do.
+  struct TReadSpan {
+    int64_t Start = 0;
+    int64_t End = 0;
+  };
+  std::array<TReadSpan, kJournalFileCount> readSpans_{};
   static size_t ReadMark(int file, int64_t offset);
+  // The marks and spans made again from the live slots.
   void MarkReads();
   std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
   size_t nextRead_ = 0;
 
   using TRuns = std::map<int64_t, TRun>;
   std::array<TRuns, kJournalFileCount> known_;
+  // The memory the runs take (RunCost each), which the budget bounds.
   size_t bytes_ = 0;
+  static size_t RunCost(const std::vector<uint8_t>& bytes);
   uint64_t writes_ = 0;
 
   // The run starting at `offset` of the file; end() of the file's runs when none does.

@@ -2,6 +2,7 @@
 // lookup never gives bytes that a later write, cut or forgetting replaced, nor misses a
 // range written after an earlier lookup found nothing there.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,7 +41,10 @@ TEST(KnownContentsTest, ALookupAfterAnyChangeFindsWhatIsKnownNow) {
       {"another file written there", [](TKnownContents& k) { k.Wrote(0, 4096, Filled(4096, 5)); }, Filled(4096, 1)},
       {"everything forgotten", [](TKnownContents& k) { k.Clear(); }, {}},
       {"more written than is kept", [](TKnownContents& k) {
-         for (int64_t page = 16; page < 16 + 600; ++page) k.Wrote(1, page * 4096, Filled(4096, 6));
+         for (int64_t page = 16; page < 16 + 2000; ++page) k.Wrote(1, page * 4096, Filled(4096, 6));
+       }, {}},
+      {"more records written than are kept", [](TKnownContents& k) {
+         for (int64_t record = 0; record < 60000; ++record) k.Wrote(0, record * 70, Filled(70, 6));
        }, {}},
   };
   for (const Case& c : cases) {
@@ -85,5 +89,44 @@ TEST(KnownContentsTest, ManyRangesStayFoundAsTheirNeighboursAreWrittenOver) {
   }
   // The same offsets of another file were never written.
   EXPECT_TRUE(Found(known, 1, at[2], kSize).empty());
+}
+// Reads remembered in two files, far apart, then writes around and over them: a read
+// is forgotten by a write over any of its bytes in its own file, and only by such a
+// write, whether it lies among the others or at either end of them.
+TEST(KnownContentsTest, AReadIsForgottenByAWriteOverAnyOfItsBytesOnly) {
+  struct Case {
+    const char* what;
+    int file;
+    int64_t offset;
+    size_t count;
+    std::vector<int64_t> forgotten;  // the reads of file 1 (by offset) no longer found
+  };
+  const std::vector<Case> cases = {
+      {"just before the first", 1, 4096 - 100, 100, {}},
+      {"over the first read's first byte", 1, 4096 - 100, 101, {4096}},
+      {"just after the last", 1, 90 * 4096 + 70, 4096, {}},
+      {"over the last read's last byte", 1, 90 * 4096 + 69, 1, {90 * 4096}},
+      {"between two reads", 1, 20 * 4096 + 4096, 4096, {}},
+      {"over the middle read", 1, 20 * 4096 + 10, 10, {20 * 4096}},
+      {"over all three", 1, 0, 100 * 4096, {4096, 20 * 4096, 90 * 4096}},
+      {"in the other file, over all of them", 0, 0, 100 * 4096, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKnownContents known;
+    known.Read(0, 30 * 4096, Filled(4096, 9));
+    known.Read(1, 4096, Filled(4096, 1));
+    known.Read(1, 20 * 4096, Filled(4096, 2));
+    known.Read(1, 90 * 4096, Filled(70, 3));
+    known.Wrote(c.file, c.offset, Filled(c.count, 0xAA));
+    const std::vector<std::pair<int64_t, Bytes>> reads = {
+        {4096, Filled(4096, 1)}, {20 * 4096, Filled(4096, 2)}, {90 * 4096, Filled(70, 3)}};
+    for (const auto& [offset, bytes] : reads) {
+      const bool gone = std::find(c.forgotten.begin(), c.forgotten.end(), offset) != c.forgotten.end();
+      EXPECT_EQ(Found(known, 1, offset, bytes.size()), gone ? Bytes() : bytes) << offset;
+    }
+    // A write of file 1 leaves file 0's read as it was.
+    if (c.file == 1) EXPECT_EQ(Found(known, 0, 30 * 4096, 4096), Filled(4096, 9));
+  }
 }
 }  // namespace

@@ -2,8 +2,9 @@
 // walks over a table several times the budget keep them within it, and every record
 // and memo read again after its object went equals what was written; the pages of an
 // index no longer walked make room for the records read next, and what earlier work
-// left makes room for the pages of an index read by look-ups; a walk with room for a
-// few records passes them all in gathered reads, its first record included; a transaction
+// left makes room for the pages of an index read by look-ups, and for those of every
+// index that deletes change; a walk with room for a few records passes them all in
+// gathered reads, its first record included; a transaction
 // whose changes pass the budget keeps them (or spills them), so that its commit writes
 // every change and its rollback none. The bytes the budget counts as the caches change
 // stay what the caches hold, through walks, transactions, closes and reopens.
@@ -59,6 +60,24 @@ class TableCacheBudgetTest : public RecordsTest {
   TDataCursor& ScatteredWithRoomFor(size_t room);
   static size_t ExpectRangeWalk(TDataCursor& cursor, int32_t first, int32_t last);
 
+  // The table held exclusively (no read asks the file whether another process changed
+  // it) after a walk by name, which leaves the caches full of that index's pages and
+  // the records; set to the primary index.
+  TDataCursor& OpenWalkedByName() {
+    TDataCursor& cursor = Open("Budget", true);
+    cursor.SetIndexName("ByName");
+    EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
+    cursor.SetIndexName("");
+    return cursor;
+  }
+  // Every id, in an order drawn from `seed`.
+  static std::vector<int32_t> ShuffledKeys(uint32_t seed) {
+    std::vector<int32_t> keys(kRows);
+    for (int32_t i = 0; i < kRows; ++i) keys[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(seed));
+    return keys;
+  }
+
   SweepRows rows_;
 };
 
@@ -96,14 +115,8 @@ TEST_F(TableCacheBudgetTest, AnIndexWalkedOnceGivesItsPagesUpToTheRecordsReadAft
 // whole and a second round of look-ups reads no page of it (its own pages alone would
 // have taken one another's place round after round).
 TEST_F(TableCacheBudgetTest, LookUpsTakeTheRoomOfWhatEarlierWorkLeftForTheIndexTheyRead) {
-  // Held exclusively: no read asks the file whether another process changed it.
-  TDataCursor& cursor = Open("Budget", true);
-  cursor.SetIndexName("ByName");
-  EXPECT_TRUE(ReadSweepRows(cursor) == rows_);
-  cursor.SetIndexName("");
-  std::vector<int32_t> keys(kRows);
-  for (int32_t i = 0; i < kRows; ++i) keys[static_cast<size_t>(i)] = i + 1;
-  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  TDataCursor& cursor = OpenWalkedByName();
+  std::vector<int32_t> keys = ShuffledKeys(7);
   RecordBuffer search(cursor), record(cursor);
   const auto lookUp = [&] {
     for (const int32_t key : keys) {
@@ -120,6 +133,33 @@ TEST_F(TableCacheBudgetTest, LookUpsTakeTheRoomOfWhatEarlierWorkLeftForTheIndexT
   EXPECT_EQ(indexes.File->TransferCounts().Reads, readsBefore) << indexes.PageCache(0).Count() << " pages cached";
   EXPECT_LE(indexes.PageCache(1).Count(), 2);
   EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
+}
+
+// Deletes one by one after a walk by name, each finding its record by the primary
+// key: every index a delete changes (the primary, the name and the deleted-slot index)
+// takes the room of older pages of the others and of older records for the pages it
+// reads in. The walk left the deleted-slot index almost no room; it kept that share
+// (six pages), reading its leaves and the pages above them again and again, when only
+// a descent of the primary index made room.
+TEST_F(TableCacheBudgetTest, DeletesTakeTheRoomOfOlderPagesForEveryIndexTheyChange) {
+  TDataCursor& cursor = OpenWalkedByName();
+  std::vector<int32_t> keys = ShuffledKeys(11);
+  keys.resize(kRows / 2);
+  RecordBuffer search(cursor), record(cursor);
+  for (const int32_t key : keys) {
+    search.SetInt(1, key);
+    ASSERT_TRUE(cursor.Find(false, search.data(), nullptr, 0, false, 1)) << key;
+    cursor.GetCurrentRecord(record.data(), false);
+    cursor.DeleteRecord(record.data(), false);
+    rows_.erase(key);
+  }
+  const TIndexFile& indexes = IndexFileOf(cursor);
+  EXPECT_GE(indexes.PageCache(kDeletedIndex).Count(), 10)
+      << "primary " << indexes.PageCache(0).Count() << ", by name " << indexes.PageCache(1).Count();
+  EXPECT_LE(BudgetOf(cursor).Used(), BudgetOf(cursor).Limit() + kPinnedSlack);
+  cursors.clear();
+  EXPECT_TRUE(ReadSweepRows(Open("Budget")) == rows_);
+  EXPECT_EQ(Consistency("Budget"), "");
 }
 
 // A table whose keys 1..kRows lie in scattered slots, walked once by its key, with
