@@ -66,7 +66,14 @@ size_t TBlobFile::ConfiguredBlockCount() const {
 }
 
 size_t TBlobFile::CachedBytes() const {
-  return cache_.Count() * (sizeof(TBlock) + blockSize_ + TBlockCache::kEntryBytes);
+  // A block is charged at kBlockObjectBytes, its B bytes and its cache entry: a little
+  // over what it holds (the object with its B - 18 data bytes in one allocation, and
+  // the heap's header), which keeps the table's budget split between records, index
+  // pages and blocks as the caches' sharing of it was measured (look-ups after a walk
+  // keep their whole index cached).
+  constexpr size_t kBlockObjectBytes = 64;
+  static_assert(sizeof(TBlock) + 2 * sizeof(void*) <= kBlockObjectBytes);
+  return cache_.Count() * (kBlockObjectBytes + blockSize_ + TBlockCache::kEntryBytes);
 }
 
 void TBlobFile::PrepareCache() {

@@ -33,8 +33,10 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   TBlobFileOwner& Owner() const { return owner_; }
 
   // The block size B comes from the data file's header; the table sets it before it
-  // opens or creates the file.
+  // opens or creates the file, while no block is cached. The spare block objects were
+  // made for the old size and go.
   void SetBlockSize(uint32_t blockSize) {
+    if (blockSize != blockSize_) pool_.Clear();
     blockSize_ = blockSize;
     RecountCache();
   }

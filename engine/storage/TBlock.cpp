@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/TableCipher.h"
@@ -11,7 +12,14 @@
 
 namespace korvel {
 
-TBlock::TBlock(TBlobFile& file) : file_(file) { Clear(); }
+TBlock::TBlock(TBlobFile& file, uint32_t dataBytes) : file_(file), dataBytes_(dataBytes) { Clear(); }
+
+std::unique_ptr<TBlock> TBlock::Make(TBlobFile& file) {
+  static_assert(sizeof(TBlock) % alignof(TBlock) == 0);  // the data bytes start aligned
+  const auto dataBytes = static_cast<uint32_t>(file.DataBytesPerBlock());
+  void* memory = ::operator new(sizeof(TBlock) + dataBytes);
+  return std::unique_ptr<TBlock>(::new (memory) TBlock(file, dataBytes));
+}
 
 void TBlock::SetPrior(int32_t value) { SetField(prior_, value); }
 void TBlock::SetNext(int32_t value) { SetField(next_, value); }
@@ -19,7 +27,7 @@ void TBlock::SetIdentifier(int32_t value) { SetField(identifier_, value); }
 void TBlock::SetTotalSize(int32_t value) { SetField(totalSize_, value); }
 
 void TBlock::CheckDataRange(int64_t offset, int64_t count) const {
-  int64_t room = static_cast<int64_t>(data_.size());
+  int64_t room = dataBytes_;
   if (offset < 0 || count < 0 || count > room || offset + count > room) file_.RaiseError(KORVEL_INVALIDBLOBLEN);
 }
 
@@ -27,19 +35,19 @@ int32_t TBlock::ReadData(int32_t offset, int32_t count, uint8_t* destination) co
   CheckDataRange(offset, count);
   int32_t available = std::max<int32_t>(0, usedBytes_ - offset);
   int32_t copied = std::min(count, available);
-  if (copied > 0) std::memcpy(destination, data_.data() + offset, static_cast<size_t>(copied));
+  if (copied > 0) std::memcpy(destination, DataBytes() + offset, static_cast<size_t>(copied));
   return copied;
 }
 
 void TBlock::WriteData(int32_t offset, int32_t count, const uint8_t* source) {
   CheckDataRange(offset, count);
-  if (count > 0) std::memcpy(data_.data() + offset, source, static_cast<size_t>(count));
+  if (count > 0) std::memcpy(DataBytes() + offset, source, static_cast<size_t>(count));
   usedBytes_ = static_cast<uint16_t>(offset + count);
   dirty_ = true;
 }
 
 void TBlock::Clear() {
-  data_.assign(file_.DataBytesPerBlock(), 0);
+  std::memset(DataBytes(), 0, dataBytes_);
   prior_ = next_ = identifier_ = totalSize_ = 0;
   usedBytes_ = 0;
   dirty_ = false;
@@ -48,12 +56,11 @@ void TBlock::Clear() {
 void TBlock::LoadFrom(const uint8_t* blockBytes) {
   uint8_t header[kBlobBlockHeaderSize];
   std::memcpy(header, blockBytes, sizeof header);
-  data_.resize(file_.DataBytesPerBlock());
-  std::memcpy(data_.data(), blockBytes + kBlobBlockHeaderSize, data_.size());
+  std::memcpy(DataBytes(), blockBytes + kBlobBlockHeaderSize, dataBytes_);
   const TBlobFileOwner& owner = file_.Owner();
   if (owner.Encrypted()) {
     DecipherBlock(header, sizeof header, kDataSeedPair);
-    DecipherBlock(data_.data(), static_cast<uint32_t>(data_.size()), kDataSeedPair);
+    DecipherBlock(DataBytes(), dataBytes_, kDataSeedPair);
   }
   TBlockHeader fields = TBlockHeader::Decode(header);
   prior_ = fields.prior;
@@ -68,11 +75,11 @@ void TBlock::SaveTo(uint8_t* blockBytes) const {
   TBlockHeader fields{prior_, next_, usedBytes_, identifier_, totalSize_};
   fields.Encode(blockBytes);
   uint8_t* data = blockBytes + kBlobBlockHeaderSize;
-  std::memcpy(data, data_.data(), data_.size());
+  std::memcpy(data, DataBytes(), dataBytes_);
   const TBlobFileOwner& owner = file_.Owner();
   if (owner.Encrypted()) {
     EncipherBlock(blockBytes, kBlobBlockHeaderSize, kDataSeedPair);
-    EncipherBlock(data, static_cast<uint32_t>(data_.size()), kDataSeedPair);
+    EncipherBlock(data, dataBytes_, kDataSeedPair);
   }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // TBlock: one cached block of a blob file: its number, dirty flag, pin count, the
-// fields of its 18-byte block header and its B - 18 data bytes.
+// fields of its 18-byte block header and its B - 18 data bytes. The data bytes lie
+// right after the object, in the same allocation: making a block and freeing it is
+// one call to the heap each (a table's close frees its whole block cache).
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace korvel {
 
@@ -31,9 +33,13 @@ struct TBlockView {
 
 class TBlock {
  public:
-  explicit TBlock(TBlobFile& file);
+  // A cleared block whose data part holds the file's B - 18 bytes; it keeps that size,
+  // so the file's block size must not change while it has block objects.
+  static std::unique_ptr<TBlock> Make(TBlobFile& file);
   TBlock(const TBlock&) = delete;
   TBlock& operator=(const TBlock&) = delete;
+  // Frees the object with its data bytes (`delete` on a block made by Make).
+  static void operator delete(void* block) { ::operator delete(block); }
 
   int32_t Number() const { return number_; }
   void SetNumber(int32_t number) { number_ = number; }
@@ -60,10 +66,10 @@ class TBlock {
   int32_t ReadData(int32_t offset, int32_t count, uint8_t* destination) const;
   // Copies `count` bytes in at `offset`; the used bytes become offset + count; dirty.
   void WriteData(int32_t offset, int32_t count, const uint8_t* source);
-  const uint8_t* Data() const { return data_.data(); }
-  TBlockView View() const { return {next_, usedBytes_, identifier_, totalSize_, data_.data()}; }
+  const uint8_t* Data() const { return DataBytes(); }
+  TBlockView View() const { return {next_, usedBytes_, identifier_, totalSize_, DataBytes()}; }
 
-  // Header and data zero, clean; the data part takes the file's size. Pins stay.
+  // Header and data zero, clean. Pins stay.
   void Clear();
   void ClearPins() { pins_ = 0; }
   // Takes a whole block (header and data) from the file's bytes, deciphering both
@@ -77,6 +83,9 @@ class TBlock {
   void MarkDirty() { dirty_ = true; }
 
  private:
+  TBlock(TBlobFile& file, uint32_t dataBytes);
+  uint8_t* DataBytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  const uint8_t* DataBytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
   void CheckDataRange(int64_t offset, int64_t count) const;
   template <typename T>
   void SetField(T& field, T value) {
@@ -94,7 +103,7 @@ class TBlock {
   uint16_t usedBytes_ = 0;
   int32_t identifier_ = 0;
   int32_t totalSize_ = 0;
-  std::vector<uint8_t> data_;
+  const uint32_t dataBytes_;  // how many follow the object
 };
 
 // Holds one pin of a block and gives it back when it goes out of scope, so that a

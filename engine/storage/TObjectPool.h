@@ -28,6 +28,8 @@ class TObjectPool {
     if (object && spare_.size() < Capacity) spare_.push_back(std::move(object));
   }
   size_t Count() const { return spare_.size(); }
+  // Destroys every spare.
+  void Clear() { spare_.clear(); }
 
  private:
   std::vector<std::unique_ptr<T>> spare_;

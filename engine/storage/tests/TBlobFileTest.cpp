@@ -195,6 +195,27 @@ TEST_F(BlobFileTest, BlockDataStaysWithinTheBlock) {
   EXPECT_EQ(block->ReadData(0, 494, bytes.data()), 10);
 }
 
+// The block objects kept from the first size hold 494 data bytes: the file made
+// again with 1024-byte blocks must not hand them out.
+TEST_F(BlobFileTest, AFileMadeAgainWithAnotherBlockSizeHoldsWholeBlocksOfIt) {
+  AppendDirtyBlocks(*file_, 3);
+  Flush();
+  file_->Close();  // the blocks go to the pool of spare objects
+  file_->SetBlockSize(1024);
+  file_->CreateNew();
+  std::vector<uint8_t> bytes(1006);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  {
+    TBlockPin block(file_->AllocateBlock(nullptr));
+    EXPECT_EQ(ErrorOf([&] { block->WriteData(0, 1006, bytes.data()); }), 0);
+  }
+  Reopen();
+  TBlockPin block(file_->GetBlock(nullptr, 1, 1, false));
+  std::vector<uint8_t> read(1006);
+  ASSERT_EQ(block->ReadData(0, 1006, read.data()), 1006);
+  EXPECT_EQ(read, bytes);
+}
+
 TEST_F(BlobFileTest, DirtyBlocksAreWrittenInRunsOfConsecutiveNumbers) {
   AppendDirtyBlocks(*file_, 6);
   Flush();
