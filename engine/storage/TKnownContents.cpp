@@ -14,7 +14,7 @@ namespace {
 // thousand records): a page whose image is known is stored and journaled by the bytes
 // it changed, one not known is packed whole and its old image read and compared.
 constexpr size_t kLongestKnownRun = 16 * 1024;
-constexpr size_t kKnownBudget = 4 * 1024 * 1024;
+constexpr size_t kKnownBudget = 3 * 1024 * 1024;
 
 // What one known run costs in memory besides its bytes: its entry in the ordered runs,
 // its slot in the table of starts and the allocator's own share of its buffer. A table
