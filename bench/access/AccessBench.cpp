@@ -8,13 +8,13 @@
 //
 // Usage: access_bench [rows]   (default 20000)
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
+#include <optional>
 
 #include <unistd.h>
 
+#include "bench/CountArgument.h"
 #include "bench/access/AccessBenchWorkloads.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
@@ -34,15 +34,12 @@ std::string MakeDatabase(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rows = 20000;
-  if (argc > 1) {
-    const std::string_view text = argv[1];
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rows);
-    if (error != std::errc() || end != text.data() + text.size() || rows < 10) {
-      std::fprintf(stderr, "usage: access_bench [rows >= 10]\n");
-      return 2;
-    }
+  const std::optional<int> givenRows = argc > 1 ? bench::CountArgument(argv[1], 10, 100000000) : 20000;
+  if (!givenRows) {
+    std::fprintf(stderr, "usage: access_bench [rows >= 10]\n");
+    return 2;
   }
+  const int rows = *givenRows;
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("access_bench_" + std::to_string(::getpid()));
   fs::create_directories(folder);

@@ -19,10 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/ChildRun.h"
+#include "bench/CountArgument.h"
 #include "bench/Elapsed.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/KORVELTb.h"
@@ -329,7 +331,12 @@ struct BigTablesBuilt {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::stoi(argv[1]) : 3000;
+  const std::optional<int> given = argc > 1 ? bench::CountArgument(argv[1], 1, 65535) : 3000;
+  if (!given) {
+    std::fprintf(stderr, "usage: compare_bench [units, 1 to 65535]\n");
+    return 2;
+  }
+  const int count = *given;
   // A folder of this run's own: two runs at once must not share their files.
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("compare_bench." + std::to_string(::getpid()));

@@ -24,9 +24,11 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/CountArgument.h"
 #include "bench/Elapsed.h"
 #include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
@@ -162,7 +164,12 @@ void CompareRows(const std::string& copied, const std::string& reference) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const std::optional<int> given = argc > 1 ? bench::CountArgument(argv[1], 1, 100000000) : 1000;
+  if (!given) {
+    std::fprintf(stderr, "usage: template_copy_bench [rows >= 1]\n");
+    return 2;
+  }
+  const int rows = *given;
   char pattern[] = "/tmp/template_copy_benchXXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path root(pattern);

@@ -25,12 +25,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "bench/ChildRun.h"
+#include "bench/CountArgument.h"
 #include "bench/Elapsed.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
@@ -175,8 +177,13 @@ void FillPlain(const std::string& path, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rows = argc > 1 ? std::stoi(argv[1]) : 5000;
-  const int edits = argc > 2 ? std::stoi(argv[2]) : 1000;
+  const std::optional<int> givenRows = argc > 1 ? bench::CountArgument(argv[1], 1, 10000000) : 5000;
+  const std::optional<int> givenEdits = argc > 2 ? bench::CountArgument(argv[2], 0, 10000000) : 1000;
+  if (!givenRows || !givenEdits) {
+    std::fprintf(stderr, "usage: tools_bench [rows >= 1 [edits >= 0]]\n");
+    return 2;
+  }
+  const int rows = *givenRows, edits = *givenEdits;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("tools_bench-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
