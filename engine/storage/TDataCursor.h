@@ -305,11 +305,6 @@ class TDataCursor {
   // key lands on is mostly all that is read there, and each record of a run read ahead
   // takes a place in the record cache (pushing out another) one by one.
   void ReadCurrent(int direction, bool readAhead);
-  // As ReadCurrent, on a place a walk starts from (an end of the view, a place found
-  // again after the range or the view changed): read as a walk's step reads it, so that
-  // where the cache has no room a walk's first slots come in one gathered read that the
-  // walk then takes them from, instead of a read of its own into the cache first.
-  void ReadCurrentForWalk(int direction);
   // The same, told the slot the cursor stands on (0: none). `passing`: a walk's step,
   // which passes over the record (TDataFile::ReadPassingImage).
   void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);

@@ -330,7 +330,7 @@ void TDataCursor::ResyncPosition() {
     }
     GotoKey(key.data(), true, true);
   }
-  ReadCurrentForWalk(1);
+  ReadCurrent(1);
 }
 
 void TDataCursor::RecomputeView() {

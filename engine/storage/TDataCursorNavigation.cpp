@@ -272,7 +272,7 @@ void TDataCursor::SetToBegin() {
   WhileReading([&] {
     MoveToFirst();
     StepOffEdge(-1);
-    ReadCurrentForWalk(1);
+    ReadCurrent(1);
   });
 }
 
@@ -311,7 +311,7 @@ void TDataCursor::SetToEnd() {
   WhileReading([&] {
     MoveToLast();
     StepOffEdge(1);
-    ReadCurrentForWalk(2);
+    ReadCurrent(2);
   });
 }
 
@@ -652,12 +652,6 @@ bool TDataCursor::GotoRecNoOnce(int32_t n) {
 void TDataCursor::ReadCurrent(int direction) { ReadCurrent(direction, true); }
 
 void TDataCursor::ReadCurrent(int direction, bool readAhead) { ReadRecordAt(GetPhysicalRecordNo(), direction, readAhead); }
-
-void TDataCursor::ReadCurrentForWalk(int direction) {
-  // A walk from here starts anew: what it gathers first follows from no earlier steps.
-  walkSteps_.InRow = 0;
-  ReadRecordAt(GetPhysicalRecordNo(), direction, true, true);
-}
 
 // The image as the current record, with the computed fields over it.
 inline void TDataCursor::TakeRecordImage(const uint8_t* image) {

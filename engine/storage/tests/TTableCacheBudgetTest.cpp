@@ -4,7 +4,7 @@
 // index no longer walked make room for the records read next, and what earlier work
 // left makes room for the pages of an index read by look-ups, and for those of every
 // index that deletes change; a walk with room for a few records passes them all in
-// gathered reads, its first record included; a transaction
+// gathered reads; a transaction
 // whose changes pass the budget keeps them (or spills them), so that its commit writes
 // every change and its rollback none. The bytes the budget counts as the caches change
 // stay what the caches hold, through walks, transactions, closes and reopens.
@@ -231,28 +231,6 @@ TEST_F(TableCacheBudgetTest, AWalkWithRoomForAFewRecordsGathersItsReadsAll) {
   ExpectRangeWalk(cursor, kFirst, kLast);
   // The range's last record, where the range's search lands from the walk's end, may stay.
   EXPECT_LE(data.CachedCount(), cachedBefore + 1) << "the records read one call each into the cache";
-}
-
-// Ranges walked one after another, each above the last, while the caches have room for
-// a few records only: the range's search lands on its first record, and that record is
-// read as the walk's first step, gathered with the slots after it, not first alone
-// into the cache and then again by the walk's start.
-TEST_F(TableCacheBudgetTest, RangesWalkedInTurnReadTheirFirstRecordAsTheWalksFirstStep) {
-  TDataCursor& cursor = ScatteredWithRoomFor(12);
-  TDataFile& data = DataFileOf(cursor);
-  RecordBuffer low(cursor), high(cursor), record(cursor);
-  // The cursor stands on the first key, below every range.
-  cursor.SetToBegin();
-  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
-  const size_t cachedBefore = data.CachedCount();
-  for (const int32_t first : {kRows - 399, kRows - 299, kRows - 199}) {
-    SCOPED_TRACE(first);
-    low.SetInt(1, first);
-    high.SetInt(1, first + 49);
-    cursor.SetRange(false, low.data(), 1, high.data(), 1);
-    EXPECT_EQ(ExpectRangeWalk(cursor, first, first + 49), 0u) << "records the range's search read into the cache";
-    EXPECT_EQ(data.CachedCount(), cachedBefore);
-  }
 }
 
 TEST_F(TableCacheBudgetTest, ATransactionPastTheBudgetKeepsEveryChangeUntilItEnds) {
