@@ -96,6 +96,15 @@ void TADOQuery::ReadResult() {
   }
   rows_.Reset(columns_.size());
   readBlobs_.Reset();
+  unreadRows_.reset();
+  handedOverAsRead_ = false;
+  if (more && MayLeaveRowsUnread()) {
+    rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
+    if (newColumns) MakeLiveTexts();
+    columnsVersion_ = version;
+    unreadRows_.emplace(std::move(prepared));
+    return;  // the rows are known to be the file's once the rest is read
+  }
   for (; more; more = prepared->Step())
     rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
   bool shapedByValues = false;
@@ -106,6 +115,21 @@ void TADOQuery::ReadResult() {
   }
   if (newColumns || shapedByValues) MakeLiveTexts();
   columnsVersion_ = version;
+  NoteRowsKnown();
+}
+
+bool TADOQuery::MayLeaveRowsUnread() const {
+  if (!handOverAsRead_) return false;
+  for (const AccessColumn& column : columns_)
+    if (column.type == ftUnknown || IsBlobFieldType(column.type)) return false;
+  return true;
+}
+
+void TADOQuery::ReadRestOfResult() {
+  const std::optional<CachedStatement> statement = std::move(unreadRows_);
+  unreadRows_.reset();
+  while ((*statement)->Step())
+    rows_.AppendFromStatement((*statement)->Handle(), unreadBlobs_, live_, nextId_++, false);
   NoteRowsKnown();
 }
 
@@ -198,6 +222,8 @@ void TADOQuery::InternalClose() {
   newValueSet_ = false;
   rows_.Reset(0);
   readBlobs_.Reset();
+  unreadRows_.reset();
+  handedOverAsRead_ = false;
   pendingBlobs_.clear();
   heldUpdate_.Release();
   open_ = false;
@@ -248,11 +274,15 @@ void TADOQuery::RefillImage(size_t row, TRecordBuffer buffer) {
 }
 
 bool TADOQuery::PSHandOverRows(const std::function<void()>& readRow) {
-  if (!open_ || State() != dsBrowse || Filtered() || BeforeScroll || AfterScroll) return false;
+  bool handsOver = open_ && State() == dsBrowse && !Filtered() && !BeforeScroll && !AfterScroll;
   for (const AccessColumn& column : columns_)
-    if (IsBlobFieldType(column.type)) return false;
+    if (IsBlobFieldType(column.type)) handsOver = false;
   for (int i = 0; i < FieldCount(); ++i)
-    if (Fields(i)->FieldKind() != fkData) return false;
+    if (Fields(i)->FieldKind() != fkData) handsOver = false;
+  if (!handsOver) {
+    ReadUnreadRows();  // the provider walks every row
+    return false;
+  }
   // The fields read the handed-over record through the dataset (BufferForState), in a
   // state of its own: no reader takes the active record's bytes for theirs.
   struct HandOver {
@@ -268,11 +298,30 @@ bool TADOQuery::PSHandOverRows(const std::function<void()>& readRow) {
   std::memset(buffer, 0, static_cast<size_t>(imageSize_));
   handOverTaken_.assign(columns_.size(), 0);
   handOver_ = buffer;
+  if (unreadRows_) {
+    HandOverAsRead(buffer, readRow);
+    return true;
+  }
   for (size_t row = 0; row < rows_.Count(); ++row) {
     RefillImage(row, buffer);
     readRow();
   }
   return true;
+}
+
+// The store holds one row at a time: each read over the last, in the same room.
+void TADOQuery::HandOverAsRead(TRecordBuffer buffer, const std::function<void()>& readRow) {
+  const std::optional<CachedStatement> statement = std::move(unreadRows_);
+  unreadRows_.reset();
+  handedOverAsRead_ = true;
+  for (bool more = true; more; more = (*statement)->Step()) {
+    if (rows_.Empty()) rows_.AppendFromStatement((*statement)->Handle(), unreadBlobs_, live_, nextId_++, false);
+    RefillImage(0, buffer);
+    readRow();
+    if (AfterHandOverRow) AfterHandOverRow();
+    rows_.Reset(columns_.size());
+  }
+  position_ = -1;
 }
 
 // The value CellToStored converts: a text longer than its field, a number of another
@@ -283,6 +332,7 @@ void TADOQuery::FillConverted(AccessRowStore::RowCells cells, size_t column, uin
 
 TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   const LaidOut laidOut = std::exchange(laidOut_, LaidOut());
+  if (mode == gmNext && position_ + 1 >= static_cast<int>(rows_.Count())) ReadUnreadRows();
   const int n = static_cast<int>(rows_.Count());
   if (mode == gmNext) {
     if (++position_ >= n) {
@@ -310,6 +360,7 @@ TGetResult TADOQuery::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doChec
 
 int TADOQuery::GetRecordCount() {
   CheckActive();
+  ReadUnreadRows();
   return static_cast<int>(rows_.Count());
 }
 
@@ -323,6 +374,7 @@ int TADOQuery::GetRecNo() {
 
 void TADOQuery::SetRecNo(int recNo) {
   CheckBrowseMode();
+  ReadUnreadRows();
   if (recNo < 1 || recNo > static_cast<int>(rows_.Count())) return;
   DoBeforeScroll();
   position_ = recNo - 1;
@@ -339,6 +391,7 @@ int TADOQuery::IndexOfId(int32_t id) const {
 
 bool TADOQuery::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
+  ReadUnreadRows();
   const std::vector<TField*> fields = GetFieldList(keyFields);
   std::vector<Variant> wanted = keyValues.IsArray() ? keyValues.Elements() : std::vector<Variant>{keyValues};
   const int saved = position_;

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +50,25 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int RowsAffected() const { return rowsAffected_; }
   // True while open on a live result.
   bool Live() const { return live_; }
+  // While set, an open of a result whose columns are typed by their declarations and
+  // hold no blobs reads its first row only and keeps its statement: a provider's
+  // hand-over (PSHandOverRows) then reads the rows one by one from the statement and
+  // keeps none, so that a client filled from the query holds the only copy of them
+  // (a register of thousands of rows is laid out once in memory, not twice). The
+  // query stays open and empty after such a hand-over; anything else that goes past
+  // the rows read (a walk, a count, an edit) reads the rest of them first.
+  void SetHandOverAsRead(bool on) { handOverAsRead_ = on; }
+  // Runs after each row handed over as read, while ResultCell(0, column) still gives
+  // that row's values as the database gave them (a reader of the whole result that
+  // would otherwise find no rows kept).
+  std::function<void()> AfterHandOverRow;
+  // Whether the open query holds every row of its result: not when rows were left in
+  // the statement, nor after they were handed over as read.
+  bool HoldsEveryRow() const { return open_ && !unreadRows_ && !handedOverAsRead_; }
   // The open result's rows and their values as the database gave them (a column
   // numbered as FieldDefs lists it), for a reader of the whole result that wants the
   // database's own values rather than what a field makes of them; valid while the
-  // rows stay as read.
+  // rows stay as read, and while the query holds every row (HoldsEveryRow).
   size_t ResultRows() const { return open_ ? rows_.Count() : 0; }
   AccessCellView ResultCell(size_t row, size_t column) const { return rows_.Cell(row, column); }
 
@@ -71,7 +88,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int PSExecuteStatement(const std::string& sql, const TParams& parameters) override;
   void PSStartTransaction() override;
   void PSEndTransaction(bool commit) override;
-  int PSRowCount() override { return open_ ? static_cast<int>(rows_.Count()) : -1; }
+  int PSRowCount() override { return open_ && !unreadRows_ ? static_cast<int>(rows_.Count()) : -1; }
   // Lays each row out over the last in one record of its own, without moving the
   // cursor (a result with blobs or fields other than data fields, a filter, a scroll
   // handler or an edit under way is walked instead).
@@ -86,7 +103,10 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   int GetRecordCount() override;
   int GetRecNo() override;
   void InternalFirst() override { position_ = -1; }
-  void InternalLast() override { position_ = static_cast<int>(rows_.Count()); }
+  void InternalLast() override {
+    ReadUnreadRows();
+    position_ = static_cast<int>(rows_.Count());
+  }
   bool GetCanModify() override { return live_; }
   void InternalEdit() override;
   void InternalPost() override;
@@ -100,6 +120,15 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   // Reading (TADOQuery.cpp).
   void ReadResult();
   void ReadColumns(SqliteStatement& statement, int columnCount);
+  // Whether an open may leave the rows after the first in the statement (SetHandOverAsRead).
+  bool MayLeaveRowsUnread() const;
+  // Reads the rows an open left in the statement, if any.
+  void ReadUnreadRows() {
+    if (unreadRows_) ReadRestOfResult();
+  }
+  void ReadRestOfResult();
+  // Hands over the row held and the rows left in the statement, each read over the last.
+  void HandOverAsRead(TRecordBuffer buffer, const std::function<void()>& readRow);
   void LayOutRecord();
   void FillImage(size_t row, TRecordBuffer buffer);
   // Lays out the row's value of a column at `at`, the column's place in an image,
@@ -163,6 +192,10 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
   std::vector<AccessColumn> readColumns_;
   SqliteStatement::Version columnsVersion_;
   AccessRowStore rows_;
+  bool handOverAsRead_ = false;
+  bool handedOverAsRead_ = false;
+  // The statement of an open that left rows unread, standing on the last row read.
+  std::optional<CachedStatement> unreadRows_;
   // The columns whose texts and blobs the rows leave unread (the blobs of a live
   // result), and those of them read lately.
   std::vector<bool> unreadBlobs_;

@@ -21,6 +21,7 @@ namespace platform::access {
 // The record shown is its row's image as filled when it was fetched (every change of a
 // row is fetched again), so the old values are a copy of it.
 void TADOQuery::InternalEdit() {
+  ReadUnreadRows();  // an edit's post finds the rows as the file holds them
   if (touched_.size() == columns_.size())
     std::fill(touched_.begin(), touched_.end(), uint8_t{0});
   else
@@ -401,6 +402,7 @@ void TADOQuery::PostInsert(TRecordBuffer buffer, const std::vector<TField*>& fie
 }
 
 void TADOQuery::InternalPost() {
+  ReadUnreadRows();
   laidOut_ = {};
   TDataSet::InternalPost();
   std::vector<TField*> written = std::move(postFields_);
@@ -455,6 +457,7 @@ void TADOQuery::KeepLaidOut(TRecordBuffer buffer) {
 }
 
 void TADOQuery::InternalDelete() {
+  ReadUnreadRows();
   const std::string sql = "DELETE FROM " + QuoteIdentifier(liveTable_) + " WHERE " + liveTexts_.originalCondition;
   CachedStatement statement = connection_->Prepare(sql, sql);
   BindOriginalValues(*statement, 1, static_cast<size_t>(position_));

@@ -181,23 +181,22 @@ class StatementRows {
   platform::access::SqliteStatement& statement_;
 };
 
-// The rows of an open query of the register table, its cells as the file gave them.
-// A cell the query left unread (a memo's) is refused as a cell of another kind is: the
-// file is then read.
+// The rows of an open query of the register table, its cells as the file gave them:
+// `columns` are those of 自动编号 and then of each key column. A cell the query left
+// unread (a memo's) is refused as a cell of another kind is: the file is then read.
 class QueryRows {
  public:
-  QueryRows(const platform::access::TADOQuery& query, size_t idColumn, std::vector<size_t> keyColumns)
-      : query_(query), rows_(query.ResultRows()), idColumn_(idColumn),
-        keyColumns_(std::move(keyColumns)) {}
+  QueryRows(const platform::access::TADOQuery& query, size_t rows, const std::vector<size_t>& columns)
+      : query_(query), rows_(rows), columns_(columns) {}
   bool Next() { return ++row_ < rows_; }
   bool Id(int64_t& id) const {
-    const platform::access::AccessCellView cell = query_.ResultCell(row_, idColumn_);
+    const platform::access::AccessCellView cell = query_.ResultCell(row_, columns_[0]);
     if (cell.kind != platform::access::AccessCell::Integer) return false;
     id = cell.integer;
     return true;
   }
   bool Text(size_t key, std::string_view& text) const {
-    const platform::access::AccessCellView cell = query_.ResultCell(row_, keyColumns_[key]);
+    const platform::access::AccessCellView cell = query_.ResultCell(row_, columns_[key + 1]);
     if (cell.kind != platform::access::AccessCell::Null && cell.kind != platform::access::AccessCell::Text) return false;
     text = cell.bytes;
     return true;
@@ -207,8 +206,7 @@ class QueryRows {
   const platform::access::TADOQuery& query_;
   size_t rows_;
   size_t row_ = SIZE_MAX;
-  size_t idColumn_;
-  std::vector<size_t> keyColumns_;
+  const std::vector<size_t>& columns_;
 };
 
 }  // namespace
@@ -218,22 +216,35 @@ class QueryRows {
 // the file does). A null cell reads as empty, which is what an empty value matches.
 template <typename Rows>
 bool RegisterKeySet::TakeKeys(Rows& rows, size_t rowsExpected) {
+  StartTaking(rowsExpected);
+  for (size_t read = 0; rows.Next(); ++read)
+    if (!TakeRow(rows, read, rowsExpected)) return false;
+  return FinishTaking();
+}
+
+void RegisterKeySet::StartTaking(size_t rowsExpected) {
   keys_.reserve(rowsExpected);
   GrowSlots(rowsExpected);
   rowKeys_.reserve(rowsExpected);
-  std::vector<std::string_view> values(info_.keyColumns.size());
-  for (size_t read = 0; rows.Next(); ++read) {
-    // The room for all keys' bytes, guessed from the first rows' (with a quarter more),
-    // taken at once: grown by doubling, each larger room would be new memory and a copy.
-    if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
-      keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
-    int64_t id = 0;
-    if (!rows.Id(id) || id < INT32_MIN || id > INT32_MAX) return false;
-    for (size_t i = 0; i < values.size(); ++i)
-      if (!rows.Text(i, values[i])) return false;
-    KeyOf(values, scratch_);
-    rowKeys_.emplace_back(static_cast<int32_t>(id), HoldKey(scratch_));
-  }
+  values_.assign(info_.keyColumns.size(), {});
+}
+
+template <typename Row>
+bool RegisterKeySet::TakeRow(const Row& row, size_t read, size_t rowsExpected) {
+  // The room for all keys' bytes, guessed from the first rows' (with a quarter more),
+  // taken at once: grown by doubling, each larger room would be new memory and a copy.
+  if (read == kRowsToGuessFrom && rowsExpected > 2 * kRowsToGuessFrom)
+    keyBytes_.reserve(keyBytes_.size() / kRowsToGuessFrom * rowsExpected * 5 / 4);
+  int64_t id = 0;
+  if (!row.Id(id) || id < INT32_MIN || id > INT32_MAX) return false;
+  for (size_t i = 0; i < values_.size(); ++i)
+    if (!row.Text(i, values_[i])) return false;
+  KeyOf(values_, scratch_);
+  rowKeys_.emplace_back(static_cast<int32_t>(id), HoldKey(scratch_));
+  return true;
+}
+
+bool RegisterKeySet::FinishTaking() {
   // In order of 自动编号, each once (rows read in that order are so already).
   if (!std::is_sorted(rowKeys_.begin(), rowKeys_.end())) std::sort(rowKeys_.begin(), rowKeys_.end());
   return std::adjacent_find(rowKeys_.begin(), rowKeys_.end(), [](const auto& a, const auto& b) {
@@ -251,31 +262,57 @@ bool RegisterKeySet::ReadKeys(platform::access::TADOConnection& connection, size
   return TakeKeys(rows, rowsExpected);
 }
 
-// The keys from the query's columns of 自动编号 and the key columns (named as the table
-// names them); false when it lacks one or holds a cell the set cannot take.
-bool RegisterKeySet::TakeLoadedKeys(platform::access::TADOConnection& connection, platform::access::TADOQuery& loaded,
-                                    size_t rowsExpected) {
-  if (!loaded.Active() || loaded.Connection() != &connection) return false;
+std::optional<std::vector<size_t>> RegisterKeySet::ColumnsOf(platform::access::TADOQuery& query) const {
   auto columnOf = [&](const std::string& name) -> std::optional<size_t> {
-    const platform::TFieldDefs& defs = loaded.FieldDefs();
+    const platform::TFieldDefs& defs = query.FieldDefs();
     for (int i = 0; i < defs.Count(); ++i)
       if (defs[i].Name == name) return static_cast<size_t>(i);
     return std::nullopt;
   };
-  const std::optional<size_t> idColumn = columnOf(platform::Gbk("自动编号"));
-  std::vector<size_t> keyColumns;
-  for (const std::string& column : info_.keyColumns) {
-    const std::optional<size_t> at = columnOf(column);
-    if (!at) return false;
-    keyColumns.push_back(*at);
+  std::vector<size_t> columns;
+  std::optional<size_t> at = columnOf(platform::Gbk("自动编号"));
+  for (size_t key = 0; at; ++key) {
+    columns.push_back(*at);
+    if (key == info_.keyColumns.size()) return columns;
+    at = columnOf(info_.keyColumns[key]);
   }
-  if (!idColumn) return false;
-  QueryRows rows(loaded, *idColumn, std::move(keyColumns));
+  return std::nullopt;
+}
+
+// The keys from the query's columns of 自动编号 and the key columns (named as the table
+// names them); false when it lacks one or holds a cell the set cannot take.
+bool RegisterKeySet::TakeLoadedKeys(platform::access::TADOConnection& connection, platform::access::TADOQuery& loaded,
+                                    size_t rowsExpected) {
+  if (!loaded.HoldsEveryRow() || loaded.Connection() != &connection) return false;
+  const std::optional<std::vector<size_t>> columns = ColumnsOf(loaded);
+  if (!columns) return false;
+  QueryRows rows(loaded, loaded.ResultRows(), *columns);
   return TakeKeys(rows, rowsExpected);
+}
+
+void RegisterKeySet::TakeHandedOverRow(platform::access::TADOQuery& query) {
+  if (!handOver_ || !handOver_->taken) return;
+  HandOver& handOver = *handOver_;
+  try {
+    if (handOver.read == 0) {
+      std::optional<std::vector<size_t>> columns = ColumnsOf(query);
+      handOver.query = &query;
+      handOver.taken = columns.has_value();
+      if (!columns) return;
+      handOver.columns = std::move(*columns);
+      Forget();
+      StartTaking(0);
+    }
+    QueryRows row(query, 1, handOver.columns);
+    handOver.taken = handOver.query == &query && row.Next() && TakeRow(row, handOver.read++, 0);
+  } catch (const std::exception&) {
+    handOver.taken = false;
+  }
 }
 
 void RegisterKeySet::BeforeLoad(platform::access::TADOConnection& connection) {
   loadStart_.reset();
+  handOver_.reset();
   try {
     LoadStart start;
     start.db = connection.Handle();
@@ -284,6 +321,8 @@ void RegisterKeySet::BeforeLoad(platform::access::TADOConnection& connection) {
     start.moment.changes = sqlite3_total_changes64(start.db);
     start.moment.rollbacks = connection.Rollbacks();
     loadStart_ = start;
+    // A handed-over row's key is made as the columns compare.
+    if (FollowsColumns(start.db)) handOver_.emplace();
   } catch (const std::exception&) {
     loadStart_.reset();
   }
@@ -291,11 +330,16 @@ void RegisterKeySet::BeforeLoad(platform::access::TADOConnection& connection) {
 
 void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t rowsExpected,
                            platform::access::TADOQuery* loaded) {
-  Forget();
   const std::optional<LoadStart> start = std::exchange(loadStart_, std::nullopt);
+  const std::optional<HandOver> handOver = std::exchange(handOver_, std::nullopt);
+  // Keys taken from every row the loaded query handed over stay for the checks below.
+  const bool handedOver = loaded && handOver && handOver->read > 0 && handOver->taken && handOver->query == loaded &&
+                          loaded->Active() && !loaded->HoldsEveryRow();
+  if (handedOver) known_ = false;
+  else Forget();
   try {
     sqlite3* db = connection.Handle();
-    if (!FollowsColumns(db)) return;
+    if (!FollowsColumns(db)) return Forget();
     uint32_t counter = 0;
     counterReadable_ = !WritesAheadLog(connection) && ReadChangeCounter(db, counter);
     // The loaded rows are the file's when no commit ended and the connection changed
@@ -303,14 +347,14 @@ void RegisterKeySet::Build(platform::access::TADOConnection& connection, size_t 
     if (loaded && start && start->db == db && start->counterReadable == counterReadable_ &&
         start->moment.changes == sqlite3_total_changes64(db) && start->moment.rollbacks == connection.Rollbacks() &&
         (!counterReadable_ || counter == start->moment.counter)) {
-      if (TakeLoadedKeys(connection, *loaded, rowsExpected)) {
+      if (handedOver ? FinishTaking() : TakeLoadedKeys(connection, *loaded, rowsExpected)) {
         known_ = true;
         db_ = db;
         seen_ = start->moment;
         return;
       }
-      Forget();
     }
+    Forget();
     // The keys are the file's at one moment: no commit between the counter read before
     // them and the one after (a commit in between is tried once more).
     for (int attempt = 0; attempt < 2; ++attempt) {

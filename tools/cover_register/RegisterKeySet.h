@@ -50,6 +50,10 @@ class RegisterKeySet {
   // A file the set cannot follow, or one that fails, leaves it unknown.
   void Build(platform::access::TADOConnection& connection, size_t rowsExpected = 0,
              platform::access::TADOQuery* loaded = nullptr);
+  // A row of the load BeforeLoad noted, handed over by its query as read (the query
+  // keeps none of them: TADOQuery::SetHandOverAsRead): its key is taken as Build would
+  // take it from the query's rows, for Build to keep when the load read them all.
+  void TakeHandedOverRow(platform::access::TADOQuery& query);
   // Unknown until the next Build: the file answers.
   void Forget();
   bool Known() const { return known_; }
@@ -103,6 +107,14 @@ class RegisterKeySet {
   // or QueryRows in the .cpp).
   template <typename Rows>
   bool TakeKeys(Rows& rows, size_t rowsExpected);
+  // TakeKeys in steps: room for the rows, each row's key (the `read`-th row), then
+  // the check that every row has a 自动编号 of its own.
+  void StartTaking(size_t rowsExpected);
+  template <typename Row>
+  bool TakeRow(const Row& row, size_t read, size_t rowsExpected);
+  bool FinishTaking();
+  // Where the query's rows hold 自动编号 and then each key column; none when it lacks one.
+  std::optional<std::vector<size_t>> ColumnsOf(platform::access::TADOQuery& query) const;
   bool ReadKeys(platform::access::TADOConnection& connection, size_t rowsExpected);
   bool TakeLoadedKeys(platform::access::TADOConnection& connection, platform::access::TADOQuery& loaded,
                       size_t rowsExpected);
@@ -122,6 +134,14 @@ class RegisterKeySet {
     Moment moment;
   };
   std::optional<LoadStart> loadStart_;
+  // The rows of that load handed over so far, and whether each key was taken.
+  struct HandOver {
+    const platform::access::TADOQuery* query = nullptr;
+    std::vector<size_t> columns;
+    size_t read = 0;
+    bool taken = true;
+  };
+  std::optional<HandOver> handOver_;
   std::vector<Compare> compare_;  // per key column
   // Each key once, its bytes one after the other in one room, found by an open table of
   // slots (a key's number + 1; 0: free) whose size is a power of two, at least half as
@@ -132,6 +152,7 @@ class RegisterKeySet {
   std::vector<uint32_t> slots_;
   std::vector<std::pair<int32_t, uint32_t>> rowKeys_;  // each row's id and key's number, by id
   std::string scratch_;                             // a key being made
+  std::vector<std::string_view> values_;            // the key values of a row being taken
 };
 
 }  // namespace tools

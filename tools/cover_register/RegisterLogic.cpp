@@ -71,6 +71,10 @@ void RenumberQuietly(platform::TClientDataSet& client, bool& checkDuplicates, Ed
 RegisterLogic::RegisterLogic(RegisterKind kind, ConnectionSource connection, CoverSource cover)
     : info_(KindInfo(kind)), connection_(std::move(connection)), cover_(std::move(cover)), keys_(info_) {
   query_ = std::make_unique<platform::access::TADOQuery>();
+  // The client holds the only copy of the rows; the key set takes a whole load's keys
+  // from each row as it is handed over.
+  query_->SetHandOverAsRead(true);
+  query_->AfterHandOverRow = [this] { keys_.TakeHandedOverRow(*query_); };
   provider_.SetKeyFields(Gbk("自动编号"));
   for (const SearchRowInfo& row : info_.searchRows) search_.Rows.emplace_back(row.column, row.column);
   client_.SetIndexFieldNames(info_.startIndex);
@@ -107,7 +111,7 @@ void RegisterLogic::ReloadRecords() {
   query_->SQL().SetText(sql);
   // The query reads the rows once for the client (which then finds it open). Read
   // whole, without a search, its rows are every row of the table: the key set takes
-  // the keys from them instead of reading the file again.
+  // the keys from them as they are handed over instead of reading the file again.
   if (command.empty()) keys_.BeforeLoad(*connection_());
   query_->Open();
   if (client_.FieldCount() == 0) MakeFields();

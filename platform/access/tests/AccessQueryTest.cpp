@@ -392,6 +392,69 @@ TEST_F(AccessFixture, RowsInsertedInTheMiddleKeepBookmarksAndNumbers) {
   EXPECT_EQ(query->RecNo(), 2);
 }
 
+// A query that would hand its rows over as it reads them, used as a dataset instead,
+// reads the rest of its rows before it goes past the first: every use gives what it
+// gives on a query that read them all at its open.
+TEST_F(AccessFixture, AQueryLeftToHandItsRowsOverReadsThemWhenUsedOtherwise) {
+  connection.Execute("CREATE TABLE T (id Integer Primary Key, A varchar(4))");
+  for (const char* row : {"1, 'a'", "2, 'b'", "3, 'c'", "4, 'd'"})
+    connection.Execute(std::string("INSERT INTO T VALUES (") + row + ")");
+  auto walk = [](TADOQuery& query) {
+    std::string seen;
+    for (query.First(); !query.Eof(); query.Next()) seen += query.Fields(1)->AsString();
+    return seen;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(TADOQuery&)> use;
+  } cases[] = {
+      {"a walk", walk},
+      {"the count", [](TADOQuery& query) { return std::to_string(query.RecordCount()); }},
+      {"the last row", [](TADOQuery& query) {
+         query.Last();
+         return query.Fields(1)->AsString() + std::to_string(query.RecNo());
+       }},
+      {"a row by number", [](TADOQuery& query) {
+         query.SetRecNo(3);
+         return query.Fields(1)->AsString();
+       }},
+      {"a located row", [](TADOQuery& query) {
+         return std::to_string(query.Locate("A", Variant("d"), 0)) + std::to_string(query.RecNo());
+       }},
+      {"an edit of the first row", [&](TADOQuery& query) {
+         query.Edit();
+         query.Fields(1)->SetAsString("x");
+         query.Post();
+         return walk(query);
+       }},
+      {"a row added", [&](TADOQuery& query) {
+         query.Append();
+         query.Fields(0)->SetAsInteger(9);
+         query.Fields(1)->SetAsString("y");
+         query.Post();
+         return walk(query);
+       }},
+      {"the first row deleted", [&](TADOQuery& query) {
+         query.Delete();
+         return walk(query);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string results[2];
+    for (const bool asRead : {false, true}) {
+      connection.BeginTrans();
+      auto query = Query("SELECT * FROM T ORDER BY id");
+      query->SetHandOverAsRead(asRead);
+      query->Open();
+      results[asRead] = c.use(*query);
+      query->Close();
+      connection.RollbackTrans();
+    }
+    EXPECT_EQ(results[1], results[0]);
+  }
+}
+
 TEST_F(AccessFixture, AnotherWritersChangeStopsAnEdit) {
   connection.Execute("CREATE TABLE A01 (A0000 varchar(10), A0101 varchar(20))");
   connection.Execute("INSERT INTO A01 VALUES ('p1', 'one')");

@@ -336,14 +336,17 @@ TEST_F(ClientDataSetTest, FetchedRowsHoldTheQuerysValuesByteForByte) {
 // A query the provider finds open hands its rows over without being walked; one with a
 // scroll handler is walked. Both fill the client alike, byte for byte, each row laid out
 // over the one before it (a shorter text after a longer one, a null after a value, a
-// number in a text column), and leave the query past its last row.
+// number in a text column), and leave the query past its last row. So do the rows of a
+// query that hands them over as it reads them (keeping none), and of one that would but
+// is walked (it reads the rest of its rows first).
 TEST_F(ClientDataSetTest, RowsHandedOverAreTheRowsAWalkReads) {
   connection.Execute("Create Table H (id Integer Primary Key, t Varchar(12), n Integer, f Float)");
   const char* rows[] = {"(1, 'abcdefghijkl', 7, 0.5)", "(2, 'ab', Null, Null)", "(3, Null, 8, -1.25)",
                         "(4, 12345.5, 9, 2)",           "(5, 'c', -1, Null)",   "(6, '', Null, 3)"};
   for (const char* row : rows) connection.Execute(std::string("Insert Into H Values ") + row);
-  auto fetch = [&](bool walked) {
+  auto fetch = [&](bool walked, bool asRead) {
     auto source = Query("Select * From H Order By id");
+    source->SetHandOverAsRead(asRead);
     source->Open();
     int scrolls = 0;
     if (walked) source->AfterScroll = [&](TDataSet&) { ++scrolls; };
@@ -363,9 +366,12 @@ TEST_F(ClientDataSetTest, RowsHandedOverAreTheRowsAWalkReads) {
       }
     return held;
   };
-  const std::vector<std::vector<uint8_t>> handedOver = fetch(false), walked = fetch(true);
-  EXPECT_EQ(handedOver.size(), 6u * 4u);
-  EXPECT_EQ(handedOver, walked);
+  const std::vector<std::vector<uint8_t>> walked = fetch(true, false);
+  EXPECT_EQ(walked.size(), 6u * 4u);
+  for (const auto& [walkedToo, asRead] : {std::pair{false, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(std::string(walkedToo ? "walked" : "handed over") + (asRead ? ", as read" : ""));
+    EXPECT_EQ(fetch(walkedToo, asRead), walked);
+  }
 }
 
 }  // namespace

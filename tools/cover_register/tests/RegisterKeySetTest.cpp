@@ -12,6 +12,8 @@
 
 #include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/dataset/TClientDataSet.h"
+#include "platform/dataset/TDataSetProvider.h"
 #include "platform/tests/TempTestFolder.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
@@ -177,7 +179,8 @@ TEST_F(RegisterKeySetTest, AnyWriteButTheClientsOwnLeavesTheQuestionToTheFile) {
 // The keys taken from a query of every row, read since BeforeLoad, are the file's own
 // values (bytes after a zero, which a text field's value drops; a blob in a key cell),
 // answered as the set read from the file answers; a commit or a write of the connection
-// between the moment and the build has the file read instead.
+// between the moment and the build has the file read instead. So are the keys taken
+// from the rows a query hands over to a client as it reads them, keeping none.
 TEST_F(RegisterKeySetTest, KeysOfALoadedQueryAnswerAsTheFilesRead) {
   auto raw = [&](const std::string& sql) {
     ASSERT_EQ(sqlite3_exec(Connection()->Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
@@ -187,13 +190,26 @@ TEST_F(RegisterKeySetTest, KeysOfALoadedQueryAnswerAsTheFilesRead) {
   platform::access::TADOQuery query;
   query.SetConnection(Connection());
   query.SQL().SetText("Select * From " + Info().table + Gbk(" Order By 序号"));
-  auto loadedKeys = [&](const std::function<void()>& meanwhile) {
+  auto loadedKeys = [&](bool handedOver, const std::function<void()>& meanwhile) {
     query.Close();
     RegisterKeySet keys(Info());
+    query.SetHandOverAsRead(handedOver);
+    query.AfterHandOverRow = [&] { keys.TakeHandedOverRow(query); };
     keys.BeforeLoad(*Connection());
     query.Open();
+    if (handedOver) {
+      platform::TDataSetProvider provider;
+      provider.SetDataSet(&query);
+      platform::TClientDataSet client;
+      client.SetProvider(&provider);
+      client.Open();
+      EXPECT_FALSE(query.HoldsEveryRow());
+      client.Close();
+      client.SetProvider(nullptr);
+    }
     meanwhile();
     keys.Build(*Connection(), 0, &query);
+    query.AfterHandOverRow = nullptr;
     return keys;
   };
   struct Ask {
@@ -212,38 +228,41 @@ TEST_F(RegisterKeySetTest, KeysOfALoadedQueryAnswerAsTheFilesRead) {
     for (const Ask& ask : asks) got.push_back(keys.OtherRowHolds(*Connection(), ask.id, {ask.name, ask.birth, ask.unit}));
     return got;
   };
-  {
-    RegisterKeySet loaded = loadedKeys([] {});
-    ASSERT_TRUE(loaded.Known());
-    keys_.Build(*Connection());
-    EXPECT_EQ(answers(loaded), answers(keys_));
-    EXPECT_EQ(answers(loaded), (std::vector<int>{1, 0, 0, 1, 1, 0}));
-  }
-  struct Case {
-    const char* what;
-    std::function<void()> meanwhile;
-  } cases[] = {
-      {"another connection's insert",
-       [&] {
-         CGlobalVariant other(ExeDir());
-         Insert(other.GetSharedConnection(), 7, "E", "", "");
-       }},
-      {"this connection's insert, not yet committed",
-       [&] {
-         Connection()->BeginTrans();
-         Insert(Connection(), 7, "E", "", "");
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RegisterKeySet loaded = loadedKeys(c.meanwhile);
-    EXPECT_EQ(loaded.OtherRowHolds(*Connection(), 9, {"E", "", ""}), 1);
-    if (Connection()->InTransaction()) Connection()->RollbackTrans();
-    CDataOperate::ExecuteSql(Connection(), "Delete From " + Info().table + Gbk(" Where 自动编号=7"));
+  for (const bool handedOver : {false, true}) {
+    SCOPED_TRACE(handedOver ? "handed over as read" : "held by the query");
+    {
+      RegisterKeySet loaded = loadedKeys(handedOver, [] {});
+      ASSERT_TRUE(loaded.Known());
+      keys_.Build(*Connection());
+      EXPECT_EQ(answers(loaded), answers(keys_));
+      EXPECT_EQ(answers(loaded), (std::vector<int>{1, 0, 0, 1, 1, 0}));
+    }
+    struct Case {
+      const char* what;
+      std::function<void()> meanwhile;
+    } cases[] = {
+        {"another connection's insert",
+         [&] {
+           CGlobalVariant other(ExeDir());
+           Insert(other.GetSharedConnection(), 7, "E", "", "");
+         }},
+        {"this connection's insert, not yet committed",
+         [&] {
+           Connection()->BeginTrans();
+           Insert(Connection(), 7, "E", "", "");
+         }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      RegisterKeySet loaded = loadedKeys(handedOver, c.meanwhile);
+      EXPECT_EQ(loaded.OtherRowHolds(*Connection(), 9, {"E", "", ""}), 1);
+      if (Connection()->InTransaction()) Connection()->RollbackTrans();
+      CDataOperate::ExecuteSql(Connection(), "Delete From " + Info().table + Gbk(" Where 自动编号=7"));
+    }
   }
   // A key cell holding a blob: neither way of reading can compare it as the file does.
   raw("Update " + Info().table + Gbk(" Set 姓名=X'41' Where 自动编号=3"));
-  EXPECT_FALSE(loadedKeys([] {}).Known());
+  for (const bool handedOver : {false, true}) EXPECT_FALSE(loadedKeys(handedOver, [] {}).Known());
 }
 
 }  // namespace
