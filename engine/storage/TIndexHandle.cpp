@@ -439,16 +439,16 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
 
 namespace {
 
-// Keys gathered before they are inserted: about 8 MiB with their slots and order
-// (TGatheredKeys keeps a key of the text index in 12 bytes and sorts it with 4 more),
-// what 65,536 whole keys took while they were sorted.
-constexpr size_t kGatheredKeysBound = size_t{1} << 19;
+// Keys gathered before they are inserted: up to 8 MiB with what sorting them adds,
+// what 65,536 whole keys took while they were sorted (TGatheredKeys keeps a key of
+// the text index in about a byte, so that this holds millions of them).
+constexpr size_t kGatheredKeysBytes = size_t{8} << 20;
 
 }  // namespace
 
 void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
-  if (gathered_ && gathered_->Size() >= kGatheredKeysBound) InsertGatheredKeys(check);
-  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength, kGatheredKeysBound);
+  if (gathered_ && gathered_->MemoryBytes() >= kGatheredKeysBytes) InsertGatheredKeys(check);
+  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength);
   gathered_->Add(key, slot);
 }
 
