@@ -465,30 +465,17 @@ void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
   try {
     run->Sort();
     TIndexPages pages(file_, order_.Number, order_, check);
-    const uint8_t* waiting = nullptr;  // a key handed out but not taken yet
-    int32_t waitingSlot = 0;
+    // A key handed out but not taken yet: the first that did not ascend.
+    TKeyLeft waiting;
     if (RootPage() == 0) {
-      // The key handed out before stays where it is until the call after next.
-      const uint8_t* previous = nullptr;
       korvel::InsertKeys(
-          pages, path_,
-          [&](int32_t& slot) -> const uint8_t* {
-            const uint8_t* key = run->Next(order_, slot);
-            if (key == nullptr) return nullptr;
-            if (previous != nullptr && order_.CompareKeys(previous, key) >= 0) {
-              waiting = key;
-              waitingSlot = slot;
-              return nullptr;
-            }
-            return previous = key;
-          },
-          TEdgeSplit::Halves);
-      if (waiting == nullptr) return;
+          pages, path_, [&](int32_t& slot) { return run->Next(order_, slot); }, TEdgeSplit::Halves, &waiting);
+      if (waiting.key == nullptr) return;
     }
     korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& slot) {
-      if (waiting == nullptr) return run->Next(order_, slot);
-      slot = waitingSlot;
-      return std::exchange(waiting, nullptr);
+      if (waiting.key == nullptr) return run->Next(order_, slot);
+      slot = waiting.slot;
+      return std::exchange(waiting.key, nullptr);
     });
   } catch (...) {
     // Every key stays gathered: those inserted already are passed over next time.
