@@ -177,17 +177,18 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   FillTextIndexKey(field, std::string_view(), RecordIdentifier(record), blank);
   // Room for every word's key, each written whole below; the undo takes the keys
   // that ascend as they are, without a copy.
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
+  std::vector<uint8_t> bytes(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
   const auto keyAt = [&bytes](uint32_t i) { return bytes.data() + size_t{i} * kTextIndexKeyLength; };
   uint32_t count = 0;
   TStopWordWalk stopWords(stopWords_, words);
   for (int i = 0; i < words.Count(); ++i) {
     const std::string& word = words.Strings(i);
     if (stopWords.IsStopWord(word)) continue;
-    bytes.insert(bytes.end(), blank, blank + kTextIndexKeyLength);
-    PutTextKeyWord(word, keyAt(count++));
+    uint8_t* key = keyAt(count++);
+    std::memcpy(key, blank, kTextIndexKeyLength);
+    PutTextKeyWord(word, key);
   }
+  bytes.resize(size_t{count} * kTextIndexKeyLength);
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
   const TKeyOrder& keyOrder = text.Order();
