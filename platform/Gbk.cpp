@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -144,10 +146,25 @@ unsigned char UpperAscii(unsigned char b) { return (b >= 'a' && b <= 'z') ? stat
 std::string GbkUpperAscii(std::string_view s) { return MapAsciiOutsideTrailBytes(s, UpperAscii); }
 
 // TMappedBytes with UpperAscii in one loop (a text-index key is made so for every word
-// of every memo): the byte after a lead byte is kept as it is.
+// of every memo): the byte after a lead byte is kept as it is. Eight ASCII bytes in a
+// row, outside a character's trail byte, are upper-cased at once (no lead byte among
+// them): a lower-case letter is a byte from 0x61 to 0x7A, which adding 0x1F takes to
+// 0x80 or more and adding 0x05 does not, and loses 0x20.
 void GbkUpperAsciiTo(std::string_view s, char* out) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
   bool trail = false;
   for (size_t at = 0; at < s.size(); ++at) {
+    if (!trail && at + 8 <= s.size()) {
+      uint64_t bytes;
+      std::memcpy(&bytes, s.data() + at, sizeof bytes);
+      if ((bytes & kHighBits) == 0) {
+        const uint64_t lower = (bytes + 0x1F1F1F1F1F1F1F1Full) & ~(bytes + 0x0505050505050505ull) & kHighBits;
+        bytes -= lower >> 2;
+        std::memcpy(out + at, &bytes, sizeof bytes);
+        at += 7;
+        continue;
+      }
+    }
     const auto b = static_cast<unsigned char>(s[at]);
     if (trail) {
       trail = false;

@@ -5,6 +5,7 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/base/KeyBytes.h"
 #include "engine/base/LocaleRoutines.h"
+#include "engine/base/TextIndexKeyBytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -133,6 +134,7 @@ int FirstDifference(const uint8_t* first, const uint8_t* second, int from, int l
 // keys: the word is its bytes up to its zero end (bytes after that end never count),
 // a word that ends where the other goes on sorts first.
 int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int length) {
+  if (length == kTextIndexKeyLength) return CompareWholeTextIndexKeysAsBytes(first, second);
   const int wordEnd = std::min(kTextIndexPrefix + kTextIndexWord, length);
   int at = FirstDifference(first, second, 0, length);
   if (at >= kTextIndexPrefix && at < wordEnd) {

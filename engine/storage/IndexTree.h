@@ -38,8 +38,15 @@ using TNextKey = std::function<const uint8_t*(int32_t& slot)>;
 // With TEdgeSplit::Halves the tree is the one that inserting the keys one at a time
 // makes; with KeepFull the last pages of each level are evened out at the end, so a
 // run stopped part-way leaves them underfull: its callers throw such an index away.
+// With `notAbove`, the keys go in only while each is above every key the index holds:
+// the first that is not is left there, with its slot, and `next` is not called again
+// (its key stays valid).
+struct TKeyLeft {
+  const uint8_t* key = nullptr;  // none: every key went in
+  int32_t slot = 0;
+};
 void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next,
-                TEdgeSplit edgeSplit = TEdgeSplit::Halves);
+                TEdgeSplit edgeSplit = TEdgeSplit::Halves, TKeyLeft* notAbove = nullptr);
 // As InsertKeyUnlessHeld for each key `next` hands out, quickest when they ascend: a
 // key that falls into the leaf the key before it went into goes in without a descent
 // from the root. The tree is the one that inserting the keys one at a time makes.

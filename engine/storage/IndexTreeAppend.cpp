@@ -72,7 +72,8 @@ void EvenRightEdge(TIndexPageStore& store, TIndexPath& path) {
 
 }  // namespace
 
-void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, TEdgeSplit edgeSplit) {
+void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, TEdgeSplit edgeSplit,
+                TKeyLeft* notAbove) {
   std::optional<TIndexTreeChange> edge;
   // The keys appended to the path's leaf since its counts above were last raised: they
   // are raised once for them all, before anything else reads or changes the tree (and
@@ -95,6 +96,10 @@ void InsertKeys(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, 
         if (outcome == TAppendOutcome::Appended) {
           ++appended;
           continue;
+        }
+        if (outcome == TAppendOutcome::NotAbove && notAbove != nullptr) {
+          *notAbove = {key, slot};
+          break;
         }
         ascending = outcome == TAppendOutcome::LeafFull;
         countAppended();

@@ -272,14 +272,16 @@ class TInsertion {
     const bool atEdge = edgeSplit_ == TEdgeSplit::KeepFull && change_.Path.Position[level] == page->Count;
     int moved = atEdge ? 1 : page->Count / 2;
     int kept = page->Count - moved;
-    // The new half of a compressed leaf gets room for half as many entries again as it
-    // takes, which keys inserted after a split go on to fill (grown an eighth at a time,
-    // its slots would be copied at every step); room for a whole page would hold memory
-    // in halves that few keys reach again.
-    if (page->IsCompressedLeaf()) right->ReserveEntries(moved + moved / 2);
+    // The new half of a compressed leaf gets room for as many entries as the page held,
+    // which keys inserted after a split go on to fill (keys appended at the index's
+    // right edge fill it whole; grown step by step, its slots would be copied at every
+    // step). The old half keeps its room: a compressed leaf out of use is held packed
+    // soon (TIndexFile::HandOut), which gives its slots back without copying them,
+    // while a page of fixed entries gives back what it no longer needs now.
+    if (page->IsCompressedLeaf()) right->ReserveEntries(moved + kept);
     right->InsertSlots(1, *page, kept + 1, moved);
     page->RemoveSlots(kept + 1, moved);
-    page->ReleaseSpareSlots();
+    if (!page->IsCompressedLeaf()) page->ReleaseSpareSlots();
     right->Prior = page->Number;
     right->Next = page->Next;
     if (TPage* neighbour = neighbours_[level]) {

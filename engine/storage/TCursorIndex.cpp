@@ -38,6 +38,7 @@ void TCursorIndex::Prepare() {
   layout_.languageId = languageId_;
   layout_.sortId = sortId_;
   plainBytes_ = languageId_ == 0 && Number != kDeletedIndex && Number != kTextIndex;
+  textBytes_ = languageId_ == 0 && Number == kTextIndex;
 }
 
 void TCursorIndex::Clear() {

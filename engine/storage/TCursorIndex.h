@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/EngineRelease.h"
 #include "engine/base/FieldKeys.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/base/KeyBytes.h"
 #include "engine/base/TLanguageCharMapsList.h"
+#include "engine/base/TextIndexKeyBytes.h"
 #include "engine/storage/TIndexDescriptor.h"
 #include "engine/storage/TPage.h"
 
@@ -66,10 +68,17 @@ class TCursorIndex : public TKeyOrder {
   int CompareKeys(const uint8_t* a, const uint8_t* b, int length) const;
   // Keys of an ordinary index without a language compare as bytes: the page searches
   // make many such comparisons and take them inline.
+  // So do whole text-index keys of such a table, which a bulk write of memos compares
+  // by the million.
   int CompareKeys(const uint8_t* a, const uint8_t* b) const override {
-    if (!plainBytes_ || a == nullptr) return CompareKeys(a, b, Descriptor.KeyLength);
-    const int order = CompareBytes(a, b, Descriptor.KeyLength);
-    return layout_.descending ? -order : order;
+    if (plainBytes_ && a != nullptr) {
+      const int order = CompareBytes(a, b, Descriptor.KeyLength);
+      return layout_.descending ? -order : order;
+    }
+    if (textBytes_ && a != nullptr && Descriptor.KeyLength == kTextIndexKeyLength && IsRelease324()) {
+      return CompareWholeTextIndexKeysAsBytes(a, b);
+    }
+    return CompareKeys(a, b, Descriptor.KeyLength);
   }
 
   bool EqualKeysHaveEqualBytes() const override { return plainBytes_; }
@@ -106,6 +115,8 @@ class TCursorIndex : public TKeyOrder {
   // Set by Prepare: an ordinary index of a table without a language, whose keys compare
   // as plain bytes (the deleted-slot and text indexes have orders of their own).
   bool plainBytes_ = false;
+  // Set by Prepare: the text index of a table without a language.
+  bool textBytes_ = false;
 };
 
 }  // namespace korvel

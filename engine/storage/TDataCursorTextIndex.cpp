@@ -28,6 +28,7 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TKeyUndo.h"
+#include "platform/CodePageCaseMap.h"
 #include "platform/Gbk.h"
 
 namespace korvel {
@@ -62,7 +63,8 @@ class TStopWordWalk {
   TStopWordWalk(const TLanguageStringList& stopWords, const TLanguageStringList& words)
       : stopWords_(stopWords),
         walking_(words.sorted && stopWords.sorted && words.languageId == stopWords.languageId &&
-                 words.sortId == stopWords.sortId) {}
+                 words.sortId == stopWords.sortId),
+        byteOrder_(ByteOrderCaseMap(stopWords.languageId, stopWords.sortId)) {}
 
   bool IsStopWord(const std::string& word) {
     if (!walking_) {
@@ -70,7 +72,10 @@ class TStopWordWalk {
       return stopWords_.Find(word, index);
     }
     for (; next_ < stopWords_.Count(); ++next_) {
-      const int c = CompareTextLocale(stopWords_.languageId, stopWords_.sortId, stopWords_.Strings(next_), true, word);
+      const std::string& stopWord = stopWords_.Strings(next_);
+      const int c = byteOrder_ != nullptr
+                        ? byteOrder_->Compare(stopWord, word)
+                        : CompareTextLocale(stopWords_.languageId, stopWords_.sortId, stopWord, true, word);
       if (c >= 0) return c == 0;
     }
     return false;
@@ -79,6 +84,9 @@ class TStopWordWalk {
  private:
   const TLanguageStringList& stopWords_;
   const bool walking_;
+  // A collation of case-mapped bytes (CompareTextLocale's, ignoring case), asked
+  // directly: every word of every memo is compared.
+  const platform::CodePageCaseMap* const byteOrder_;
   int next_ = 0;  // the first stop word not below the words asked so far
 };
 
@@ -167,9 +175,10 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   // zeros between: each is that copied with its word put in (FillTextIndexKey's bytes).
   uint8_t blank[kTextIndexKeyLength];
   FillTextIndexKey(field, std::string_view(), RecordIdentifier(record), blank);
-  // Room for every word's key, each written whole below.
-  const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
-  const auto keyAt = [&bytes](uint32_t i) { return bytes.get() + size_t{i} * kTextIndexKeyLength; };
+  // Room for every word's key, each written whole below; the undo takes the keys
+  // that ascend as they are, without a copy.
+  std::vector<uint8_t> bytes(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
+  const auto keyAt = [&bytes](uint32_t i) { return bytes.data() + size_t{i} * kTextIndexKeyLength; };
   uint32_t count = 0;
   TStopWordWalk stopWords(stopWords_, words);
   for (int i = 0; i < words.Count(); ++i) {
@@ -179,6 +188,7 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
     std::memcpy(key, blank, kTextIndexKeyLength);
     PutTextKeyWord(word, key);
   }
+  bytes.resize(size_t{count} * kTextIndexKeyLength);
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
   const TKeyOrder& keyOrder = text.Order();
@@ -196,7 +206,7 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   }
   if (order.empty()) return;
   // The undo takes the record's keys in one change: those gathered, in their order,
-  // once the keys are gathered or one of them failed (in one copy where they ascended).
+  // once the keys are gathered or one of them failed (their own buffer where they ascended).
   TKeyUndo::Change* undone = nullptr;
   if (undo != nullptr) {
     undo->changes.push_back({&text, {}, {}, slot, 0});
@@ -206,7 +216,8 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   const auto noteGathered = [&] {
     if (undone == nullptr) return;
     if (ascending) {
-      undone->added.assign(keyAt(0), keyAt(0) + gathered * kTextIndexKeyLength);
+      bytes.resize(gathered * kTextIndexKeyLength);
+      undone->added = std::move(bytes);
     } else {
       undone->added.reserve(gathered * kTextIndexKeyLength);
       for (size_t k = 0; k < gathered; ++k) {

@@ -439,16 +439,16 @@ void TIndexHandle::CollectSubtree(TIndexFileCursor& check, int32_t number, int l
 
 namespace {
 
-// Keys gathered before they are inserted: about 8 MiB with their slots and order
-// (TGatheredKeys keeps a key of the text index in 12 bytes and sorts it with 4 more),
-// what 65,536 whole keys took while they were sorted.
-constexpr size_t kGatheredKeysBound = size_t{1} << 19;
+// Keys gathered before they are inserted: up to 8 MiB with what sorting them adds,
+// what 65,536 whole keys took while they were sorted (TGatheredKeys keeps a key of
+// the text index in about a byte, so that this holds millions of them).
+constexpr size_t kGatheredKeysBytes = size_t{8} << 20;
 
 }  // namespace
 
 void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
-  if (gathered_ && gathered_->Size() >= kGatheredKeysBound) InsertGatheredKeys(check);
-  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength, kGatheredKeysBound);
+  if (gathered_ && gathered_->MemoryBytes() >= kGatheredKeysBytes) InsertGatheredKeys(check);
+  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength);
   gathered_->Add(key, slot);
 }
 
@@ -465,30 +465,17 @@ void TIndexHandle::InsertGatheredKeys(TIndexFileCursor& check) {
   try {
     run->Sort();
     TIndexPages pages(file_, order_.Number, order_, check);
-    const uint8_t* waiting = nullptr;  // a key handed out but not taken yet
-    int32_t waitingSlot = 0;
+    // A key handed out but not taken yet: the first that did not ascend.
+    TKeyLeft waiting;
     if (RootPage() == 0) {
-      // The key handed out before stays where it is until the call after next.
-      const uint8_t* previous = nullptr;
       korvel::InsertKeys(
-          pages, path_,
-          [&](int32_t& slot) -> const uint8_t* {
-            const uint8_t* key = run->Next(order_, slot);
-            if (key == nullptr) return nullptr;
-            if (previous != nullptr && order_.CompareKeys(previous, key) >= 0) {
-              waiting = key;
-              waitingSlot = slot;
-              return nullptr;
-            }
-            return previous = key;
-          },
-          TEdgeSplit::Halves);
-      if (waiting == nullptr) return;
+          pages, path_, [&](int32_t& slot) { return run->Next(order_, slot); }, TEdgeSplit::Halves, &waiting);
+      if (waiting.key == nullptr) return;
     }
     korvel::InsertAscendingKeysUnlessHeld(pages, path_, [&](int32_t& slot) {
-      if (waiting == nullptr) return run->Next(order_, slot);
-      slot = waitingSlot;
-      return std::exchange(waiting, nullptr);
+      if (waiting.key == nullptr) return run->Next(order_, slot);
+      slot = waiting.slot;
+      return std::exchange(waiting.key, nullptr);
     });
   } catch (...) {
     // Every key stays gathered: those inserted already are passed over next time.

@@ -37,7 +37,16 @@ TEST(Gbk, CaseFoldNeverTouchesTrailBytes) {
   EXPECT_LT(GbkCompareTextIgnoreAsciiCase("abc", "ABD"), 0);
   // Into a buffer as into a string: a lead byte's follower kept whatever it is, a lead
   // byte at the end alone.
-  const std::string texts[] = {"", "ab" + other + "cd", "\x81" "a\x81", "\xFE" "z\x80q"};
+  // Texts past eight bytes are upper-cased eight ASCII bytes at a time: every byte
+  // around the letters, and lead bytes that end such a stretch or start right after it.
+  const std::string texts[] = {"",
+                               "ab" + other + "cd",
+                               "\x81" "a\x81",
+                               "\xFE" "z\x80q",
+                               "@AZ[`az{ abcdefghijklmnopqrstuvwxyz0123456789",
+                               "abcdefg\x81" "abcdefghij",
+                               "abcdefgh" + other + "ijklmnop" + shang + "qrstuvwx\x81",
+                               std::string("\x7F\x01\x00zz\x60\x7B\x40zzzz", 13)};
   for (const std::string& text : texts) {
     std::string written(text.size(), '\0');
     GbkUpperAsciiTo(text, written.data());

@@ -3,6 +3,7 @@
 #include "engine/base/IndexKeys.h"
 #include "engine/base/KeyBytes.h"
 #include "engine/base/LocaleRoutines.h"
+#include "engine/base/TextIndexKeyBytes.h"
 #include "platform/Gbk.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,8 @@ TEST(IndexKeys, TextIndexKeysWithoutALanguageKeepTheirOrderPartByPart) {
       ASSERT_EQ(CompareTextIndexKeys(0, 0, a.data(), b.data(), length), byParts(a, b, length))
           << round << " " << length;
     }
+    // The in-line order of whole keys that the text index's key order takes.
+    ASSERT_EQ(CompareWholeTextIndexKeysAsBytes(a.data(), b.data()), byParts(a, b, 68)) << round;
   }
   SetEngineRelease(before);
 }

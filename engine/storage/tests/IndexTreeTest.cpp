@@ -390,6 +390,53 @@ TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
   }
 }
 
+// A run told to stop at the first key not above the index's keys leaves that key, with
+// its slot, to its caller and asks for no key after it; the keys before it make the
+// tree that inserting them one at a time makes: part-way into a run onto an empty
+// index, and at once above keys held.
+TEST(IndexTree, InsertedRunStopsAtTheFirstKeyNotAbove) {
+  struct TCase {
+    const char* name;
+    std::vector<std::string> held;
+    std::vector<std::string> run;
+    size_t taken;  // the keys before the one left
+  };
+  const std::vector<TCase> cases = {
+      {"part-way", {}, OutOfOrderRun(), 150},
+      {"at once", KeyRun(0, 700, 2, 200), KeyRun(1, 50, 1, 200), 0},
+      {"never", {}, KeyRun(0, 2000, 1, 200), 2000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TPageFormat format = Format(200, kCompressFull, false);
+    TMemoryPageStore together(format);
+    TMemoryPageStore single(format);
+    InsertIntoBoth(together, single, c.held);
+    size_t asked = 0;
+    TIndexPath path;
+    TKeyLeft left;
+    InsertKeys(
+        together, path,
+        [&](int32_t& slot) -> const uint8_t* {
+          if (asked == c.run.size()) return nullptr;
+          slot = SlotOf(c.run[asked]);
+          return Bytes(c.run[asked++]);
+        },
+        TEdgeSplit::Halves, &left);
+    for (size_t i = 0; i < c.taken; ++i) Insert(single, c.run[i]);
+    ASSERT_EQ(together.Check(), "");
+    EXPECT_EQ(PageDifference(together, single), "");
+    if (c.taken == c.run.size()) {
+      EXPECT_EQ(left.key, nullptr);
+      continue;
+    }
+    EXPECT_EQ(asked, c.taken + 1);
+    ASSERT_NE(left.key, nullptr);
+    EXPECT_EQ(std::memcmp(left.key, Bytes(c.run[c.taken]), 200), 0);
+    EXPECT_EQ(left.slot, SlotOf(c.run[c.taken]));
+  }
+}
+
 // Keys inserted unless held, each along the path of the one before while it falls into
 // the same leaf, make the tree that inserting them one at a time in the same order
 // makes, page for page: into an empty index, among keys held (some of them held

@@ -57,7 +57,7 @@ TEST(TGatheredKeys, KeysComeOutInTheOrderOfTheirBytesEachOnceWithItsFirstSlot) {
   } cases[] = {{68, true}, {68, false}, {12, true}, {6, false}, {4, false}, {3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << (c.rising ? " rising" : " scattered"));
-    TGatheredKeys gathered(static_cast<int>(c.length), 1000);
+    TGatheredKeys gathered(static_cast<int>(c.length));
     std::vector<std::vector<uint8_t>> added;
     for (int32_t slot = 1; slot <= 6000; ++slot) {
       std::vector<uint8_t> key(c.length, 0);
@@ -87,8 +87,54 @@ TEST(TGatheredKeys, NeighboursTheOrderHoldsEqualComeOutOnce) {
   const size_t length = 6;
   const std::vector<std::vector<uint8_t>> keys = {
       {'A', 'b', 0, 0, 0, 1}, {'A', 'B', 0, 0, 0, 1}, {'B', 0, 0, 0, 0, 5}};
-  TGatheredKeys gathered(static_cast<int>(length), 10);
+  TGatheredKeys gathered(static_cast<int>(length));
   for (size_t i = 0; i < keys.size(); ++i) gathered.Add(keys[i].data(), static_cast<int32_t>(i + 1));
   const TKeyList out = HandedOut(gathered, TTestOrder(length, true), length);
   EXPECT_EQ(out, (TKeyList{{keys[1], 2}, {keys[2], 3}}));
+}
+
+// A head met once in tens of thousands of records takes steps of several bytes, a head
+// of every record fills chunk after chunk; keys added after a sort (an insertion that
+// failed keeps its keys gathered) come out with the rest at the next sort.
+TEST(TGatheredKeys, RareAndCommonHeadsAndKeysAddedAfterASort) {
+  const size_t length = 8;
+  const TTestOrder order(length, false);
+  TGatheredKeys gathered(static_cast<int>(length));
+  std::map<std::vector<uint8_t>, int32_t> expected;
+  const auto add = [&](uint8_t word, uint32_t tail, int32_t slot) {
+    std::vector<uint8_t> key(length, 0);
+    key[0] = word;
+    for (size_t i = 4; i < length; ++i) key[i] = static_cast<uint8_t>(tail >> (8 * (length - 1 - i)));
+    gathered.Add(key.data(), slot);
+    expected.emplace(key, slot);
+  };
+  for (int32_t record = 1; record <= 40000; ++record) {
+    add('C', static_cast<uint32_t>(record), record);
+    if (record % 17000 == 1) add('R', static_cast<uint32_t>(record), record);
+  }
+  gathered.Sort();
+  int32_t slot = 0;
+  for (int i = 0; i < 100; ++i) ASSERT_NE(gathered.Next(order, slot), nullptr);
+  for (int32_t record = 40001; record <= 40100; ++record) add('B', static_cast<uint32_t>(record), record);
+  const TKeyList out = HandedOut(gathered, order, length);
+  EXPECT_EQ(out, TKeyList(expected.begin(), expected.end()));
+}
+
+// The words of a record's text recur in record after record: such keys take a few
+// bytes each, not the whole key's, so that a bulk write's keys go in a few runs.
+TEST(TGatheredKeys, KeysOfWordsThatRecurTakeAFewBytesEach) {
+  const size_t length = 68;
+  TGatheredKeys gathered(static_cast<int>(length));
+  std::vector<uint8_t> key(length, 0);
+  for (int32_t record = 1; record <= 200; ++record) {
+    for (int word = 0; word < 400; ++word) {
+      key[3] = static_cast<uint8_t>('A' + word % 26);
+      key[4] = static_cast<uint8_t>('A' + word / 26);
+      key[67] = static_cast<uint8_t>(record);
+      key[66] = static_cast<uint8_t>(record >> 8);
+      gathered.Add(key.data(), record);
+    }
+  }
+  EXPECT_EQ(gathered.Size(), size_t{80000});
+  EXPECT_LT(gathered.MemoryBytes(), size_t{80000} * 4);
 }
