@@ -310,7 +310,7 @@ class TDataCursor {
   void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);
   // The slots a walk in key order reads next from the entry it stands on (that one
   // first) within the leaf it holds, the range and the filters' bound: one more than
-  // the steps the walk has taken in a row (inside a range at least kRangeGatherStart),
+  // the steps the walk has taken in a row (inside a range as many as the range holds),
   // at most kGatherLimit; empty in record order or where a bitmap decides what is
   // visible.
   std::span<const int32_t> ComingSlots(int32_t slot, bool forward);
@@ -1346,9 +1346,6 @@ class TDataCursor {
   static constexpr int32_t kGatherLimit = 64;
   // How many steps ahead a walk asks the memory for the records it copies.
   static constexpr int kRecordsAskedAhead = 6;
-  // Within a range the walk's first batch is this large: a range is set to be walked,
-  // and each batch is a call of its own.
-  static constexpr int32_t kRangeGatherStart = 16;
   struct TWalkSteps {
     int32_t Page = 0;
     int Entry = 0;
