@@ -42,6 +42,25 @@ std::vector<uint8_t> DeletedKey(const uint8_t* record) {
   return key;
 }
 
+// A copy of a record that a delete changes on its way out of the table: on the stack
+// for a record of the usual size, so that a delete takes no memory for it.
+class TRecordCopy {
+ public:
+  TRecordCopy(const uint8_t* record, size_t size) {
+    if (size > sizeof(local_)) heap_.resize(size);
+    data_ = heap_.empty() ? local_ : heap_.data();
+    std::memcpy(data_, record, size);
+  }
+  TRecordCopy(const TRecordCopy&) = delete;
+  TRecordCopy& operator=(const TRecordCopy&) = delete;
+  uint8_t* data() { return data_; }
+
+ private:
+  uint8_t local_[512];
+  std::vector<uint8_t> heap_;
+  uint8_t* data_;
+};
+
 // The deleted-slot key of a record, made on the stack.
 struct TDeletedKey {
   explicit TDeletedKey(const uint8_t* record) { TCursorIndex::BuildDeletedKey(record, bytes); }
@@ -421,7 +440,7 @@ void TDataCursor::CancelRecordLocally() {
 // record, its blobs (the open ones too) and the count as they were. Returns whether a
 // blob was written.
 bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex) {
-  std::vector<uint8_t> current(record, record + physicalRecordSize_);
+  TRecordCopy current(record, static_cast<size_t>(physicalRecordSize_));
   TRecord* object = FetchRecord(slot);
   const std::vector<int32_t> setAside = SetAsideBlobChanges(slot);
   TKeyUndo undo;
