@@ -868,7 +868,7 @@ class TDataCursor {
   void ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t slot, TKeyUndo& undo,
                          bool& changed);
   void DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo);
-  void ReplaceDeletedKey(std::vector<uint8_t> before, std::vector<uint8_t> after, int32_t slot, TKeyUndo& undo);
+  void ReplaceDeletedKey(const uint8_t* before, const uint8_t* after, int32_t slot, TKeyUndo& undo);
   void UndoKeys(TKeyUndo& undo);
   // The handles of the indexes every record is in, held in place: every append, modify
   // and delete walks them, some twice.

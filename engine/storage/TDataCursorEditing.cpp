@@ -32,14 +32,48 @@ uint32_t RecordId(const uint8_t* record) { return GetU32(record + kRecordOffIden
 uint32_t FollowingId(uint32_t last) { return last >= kLastIdentifier ? 1 : last + 1; }
 
 // An index key as the undo keeps it: its bytes, the key length.
-std::vector<uint8_t> KeyBytes(const TIndexHandle& index, const uint8_t* key) {
-  return std::vector<uint8_t>(key, key + index.Order().Descriptor.KeyLength);
+std::span<const uint8_t> KeyBytes(const TIndexHandle& index, const uint8_t* key) {
+  return {key, static_cast<size_t>(index.Order().Descriptor.KeyLength)};
 }
 
 std::vector<uint8_t> DeletedKey(const uint8_t* record) {
   std::vector<uint8_t> key(kKeyBufferSize, 0);
   TCursorIndex::BuildDeletedKey(record, key.data());
   return key;
+}
+
+// A copy of a record that a delete changes on its way out of the table: on the stack
+// for a record of the usual size, so that a delete takes no memory for it.
+class TRecordCopy {
+ public:
+  TRecordCopy(const uint8_t* record, size_t size) {
+    if (size > sizeof(local_)) heap_.resize(size);
+    data_ = heap_.empty() ? local_ : heap_.data();
+    std::memcpy(data_, record, size);
+  }
+  TRecordCopy(const TRecordCopy&) = delete;
+  TRecordCopy& operator=(const TRecordCopy&) = delete;
+  uint8_t* data() { return data_; }
+
+ private:
+  uint8_t local_[512];
+  std::vector<uint8_t> heap_;
+  uint8_t* data_;
+};
+
+// The deleted-slot key of a record, made on the stack.
+struct TDeletedKey {
+  explicit TDeletedKey(const uint8_t* record) { TCursorIndex::BuildDeletedKey(record, bytes); }
+  uint8_t bytes[kDeletedIndexKeyLength];
+};
+
+// Room in an edit's undo for a change of every index in `indexes` and of the
+// deleted-slot index, taken once.
+template <typename Undo, typename Indexes>
+void ReserveUndo(Undo& undo, const Indexes& indexes) {
+  size_t keyBytes = 2 * kDeletedIndexKeyLength;
+  for (const TIndexHandle* index : indexes) keyBytes += static_cast<size_t>(index->Order().Descriptor.KeyLength);
+  undo.Reserve(static_cast<size_t>(indexes.count) + 1, keyBytes);
 }
 
 }  // namespace
@@ -98,7 +132,7 @@ void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo
     if (DeferredKeysOf(*index) != nullptr) continue;
     index->Order().BuildKey(buffer, key);
     index->InsertKey(files_, key, slot);
-    undo.changes.push_back({index, KeyBytes(*index, key), {}, slot});
+    undo.Note(index, KeyBytes(*index, key), {}, slot);
   }
 }
 
@@ -109,6 +143,7 @@ void TDataCursor::InsertRecordKeys(const uint8_t* buffer, int32_t slot, TKeyUndo
 // that key went in; such an append checks every key first, as a modify does.
 void TDataCursor::InsertAppendedKeys(const uint8_t* buffer, int32_t slot, TKeyUndo& undo) {
   const TRecordIndexList indexes = RecordIndexes();
+  ReserveUndo(undo, indexes);
   bool checkedInInsertion = !SkipsUniqueChecks() && !suppressAutoInc_ && deferredIndexKeys_.empty();
   for (int i = 1; i < indexes.count && checkedInInsertion; ++i) {
     checkedInInsertion = !indexes.handles[static_cast<size_t>(i)]->RefusesRepeatedKeys();
@@ -126,7 +161,7 @@ void TDataCursor::InsertAppendedKeys(const uint8_t* buffer, int32_t slot, TKeyUn
     } else if (!index->InsertKeyUnlessHeld(files_, key, slot)) {
       RaiseIndex(KORVEL_KEYVIOL, index->Name());
     }
-    undo.changes.push_back({index, KeyBytes(*index, key), {}, slot});
+    undo.Note(index, KeyBytes(*index, key), {}, slot);
   }
 }
 
@@ -139,42 +174,43 @@ void TDataCursor::ReplaceRecordKeys(const uint8_t* oldRecord, const uint8_t* new
     order.BuildKey(newRecord, newKey.data());
     if (order.CompareKeys(oldKey.data(), newKey.data()) == 0) continue;
     index->ReplaceKey(files_, oldKey.data(), newKey.data(), slot);
-    undo.changes.push_back({index, newKey, oldKey, slot});
+    undo.Note(index, KeyBytes(*index, newKey.data()), KeyBytes(*index, oldKey.data()), slot);
     changed = true;
   }
   if (!suppressAutoInc_ || RecordId(oldRecord) == RecordId(newRecord)) return;
-  ReplaceDeletedKey(DeletedKey(oldRecord), DeletedKey(newRecord), slot, undo);
+  ReplaceDeletedKey(TDeletedKey(oldRecord).bytes, TDeletedKey(newRecord).bytes, slot, undo);
   changed = true;
 }
 
 // The record's entry in the deleted-slot index goes from `before` to `after`.
-void TDataCursor::ReplaceDeletedKey(std::vector<uint8_t> before, std::vector<uint8_t> after, int32_t slot,
-                                    TKeyUndo& undo) {
+void TDataCursor::ReplaceDeletedKey(const uint8_t* before, const uint8_t* after, int32_t slot, TKeyUndo& undo) {
   InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
-  deletedSlots.ReplaceKey(files_, before.data(), after.data(), slot);
-  undo.changes.push_back({&deletedSlots, std::move(after), std::move(before), slot});
+  deletedSlots.ReplaceKey(files_, before, after, slot);
+  undo.Note(&deletedSlots, KeyBytes(deletedSlots, after), KeyBytes(deletedSlots, before), slot);
 }
 
 // Takes the recorded changes back, the last first. A failure here cannot be reported
 // better than the one that caused the undo, which the caller raises.
 void TDataCursor::UndoKeys(TKeyUndo& undo) {
   for (auto change = undo.changes.rbegin(); change != undo.changes.rend(); ++change) {
+    const std::span<const uint8_t> added = undo.Added(*change);
+    const std::span<const uint8_t> removed = undo.Removed(*change);
     // Several keys added in one change go out the last first, each on its own.
-    const size_t keyLength = change->addedCount > 1 ? change->added.size() / change->addedCount : 0;
+    const size_t keyLength = change->addedCount > 1 ? added.size() / change->addedCount : 0;
     for (size_t key = change->addedCount; keyLength > 0 && key-- > 1;) {
       try {
-        change->index->DeleteKey(files_, change->added.data() + key * keyLength);
+        change->index->DeleteKey(files_, added.data() + key * keyLength);
       } catch (...) {
       }
     }
     try {
-      if (!change->added.empty()) change->index->DeleteKey(files_, change->added.data());
-      if (!change->removed.empty()) change->index->InsertKey(files_, change->removed.data(), change->slot);
+      if (!added.empty()) change->index->DeleteKey(files_, added.data());
+      if (!removed.empty()) change->index->InsertKey(files_, removed.data(), change->slot);
     } catch (...) {
     }
   }
-  undo.changes.clear();
+  undo.Clear();
 }
 
 // Takes the record's keys out of every index but `skipIndex` and marks it deleted in
@@ -189,8 +225,7 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
 // read both of its leaves, and the pages above them, from the file on every delete.
 void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo) {
   const TRecordIndexList indexes = RecordIndexes();
-  // Room for every index's change and the deleted-slot key's, made once.
-  undo.changes.reserve(undo.changes.size() + static_cast<size_t>(indexes.count) + 1);
+  ReserveUndo(undo, indexes);
   uint8_t key[kKeyBufferSize] = {};
   for (TIndexHandle* index : indexes) {
     if (index->Number() == skipIndex) continue;
@@ -199,18 +234,18 @@ void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skip
       TIndexFile::TDescentRoom room(index->File(), index->Number());
       index->DeleteExistingKey(files_, key);
     }
-    undo.changes.push_back({index, {}, std::vector<uint8_t>(key, key + kKeyBufferSize), slot});
+    undo.Note(index, {}, KeyBytes(*index, key), slot);
   }
   // The deleted-slot key of the record marked deleted: its deleted byte leads the key.
   static_assert(kRecordOffDeleted == 0);
-  std::vector<uint8_t> live = DeletedKey(record);
-  std::vector<uint8_t> deleted = live;
-  deleted[0] = 1;
+  const TDeletedKey live(record);
+  TDeletedKey deleted = live;
+  deleted.bytes[0] = 1;
   // Keys still owed go in first, outside the room: they are read from the records.
   InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   TIndexFile::TDescentRoom room(deletedSlots.File(), deletedSlots.Number());
-  ReplaceDeletedKey(std::move(live), std::move(deleted), slot, undo);
+  ReplaceDeletedKey(live.bytes, deleted.bytes, slot, undo);
 }
 
 // Writes the record's changed blobs and puts their chains into the record's fields.
@@ -259,8 +294,6 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
   TKeyUndo undo;
-  // Room for the keys of a table with a few indexes, taken once.
-  undo.changes.reserve(4);
   try {
     slot = DataFile().NextSlotToUse();
     LockRecord(slot);
@@ -271,10 +304,10 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
 
     InsertAppendedKeys(work.data(), slot, undo);
     const bool newSlot = slot == DataFile().NextNewSlot();
-    std::vector<uint8_t> oldDeletedKey;
+    uint8_t oldDeletedKey[kDeletedIndexKeyLength] = {};
     if (!newSlot) {
       TRecord* old = FetchRecord(slot);
-      oldDeletedKey = DeletedKey(old->Data.data());
+      TCursorIndex::BuildDeletedKey(old->Data.data(), oldDeletedKey);
       DataFile().ReleaseRecord(old);
     }
     uint8_t key[kDeletedIndexKeyLength];
@@ -287,10 +320,10 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
       TIndexHandle& deletedSlots = Handle(kDeletedIndex);
       if (DeferredKeysOf(deletedSlots) == nullptr) {
         deletedSlots.InsertKey(files_, key, slot);
-        undo.changes.push_back({&deletedSlots, std::vector<uint8_t>(key, key + kDeletedIndexKeyLength), {}, slot});
+        undo.Note(&deletedSlots, KeyBytes(deletedSlots, key), {}, slot);
       }
     } else {
-      ReplaceDeletedKey(oldDeletedKey, DeletedKey(work.data()), slot, undo);
+      ReplaceDeletedKey(oldDeletedKey, key, slot, undo);
     }
     if (textIndexed) AddTextIndexEntries(work.data(), slot, &undo);
     const bool blobWritten = PostBlobs(work.data());
@@ -306,7 +339,7 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
     std::memcpy(work.data(), record->Data.data(), physicalRecordSize_);
     DataFile().ReleaseRecord(record);
     IncRecordCount();
-    undo.changes.clear();
+    undo.Clear();
     KeepDeferredIndexKeys(work.data(), slot);
     std::memcpy(record_.data(), work.data(), physicalRecordSize_);
 
@@ -364,7 +397,7 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
     record->SetIdentifier(RecordId(work.data()));
     std::memcpy(record_.data(), record->Data.data(), physicalRecordSize_);
     DataFile().ReleaseRecord(record);
-    undo.changes.clear();
+    undo.Clear();
 
     FlushBuffers({.DataChanged = true, .IndexChanged = indexChanged, .BlobChanged = blobWritten});
     if (!optimistic && releaseLock && lockedRecord_ == slot) UnlockRecord(slot);
@@ -407,7 +440,7 @@ void TDataCursor::CancelRecordLocally() {
 // record, its blobs (the open ones too) and the count as they were. Returns whether a
 // blob was written.
 bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipIndex) {
-  std::vector<uint8_t> current(record, record + physicalRecordSize_);
+  TRecordCopy current(record, static_cast<size_t>(physicalRecordSize_));
   TRecord* object = FetchRecord(slot);
   const std::vector<int32_t> setAside = SetAsideBlobChanges(slot);
   TKeyUndo undo;

@@ -158,11 +158,12 @@ bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uin
   bool found = false;
   WhileReading([&] {
     if (data == nullptr) return;
-    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    // On the stack: every look-up and every delete by key comes here.
+    uint8_t key[kKeyBufferSize] = {};
     if (keysGiven) {
-      std::memcpy(key.data(), data, Active().Descriptor.KeyLength);
+      std::memcpy(key, data, Active().Descriptor.KeyLength);
     } else {
-      Active().BuildKey(data, key.data());
+      Active().BuildKey(data, key);
     }
     const int keyFields = Active().Descriptor.FieldCount;
     if ((fieldCount > 0 && fieldCount < keyFields) || !Active().Descriptor.Unique || (fieldCount == 0 && partialLength > 0)) {
@@ -170,15 +171,15 @@ bool TDataCursor::Find(bool keysGiven, const uint8_t* data, uint8_t* result, uin
       if (!Active().Descriptor.Unique && fieldCount == 0 && partialLength == 0) fieldCount = keyFields;
       const int length = Active().SignificantLength(fieldCount, partialLength);
       if (Active().Descriptor.Descending) {
-        Active().PadKeyHigh(key.data(), length);
+        Active().PadKeyHigh(key, length);
       } else {
-        Active().PadKeyLow(key.data(), length);
+        Active().PadKeyLow(key, length);
       }
-      GotoKey(key.data(), true, false);
+      GotoKey(key, true, false);
       found = !ViewEmpty() && !atEnd_ && entry_ >= 1 && entry_ <= page_.Count &&
-              Active().CompareKeys(page_.Key(entry_), key.data(), length) == 0;
+              Active().CompareKeys(page_.Key(entry_), key, length) == 0;
     } else {
-      found = GotoKey(key.data(), nearest, false);
+      found = GotoKey(key, nearest, false);
     }
     if (atEnd_) MoveToLast();
     ReadCurrent(1, false);

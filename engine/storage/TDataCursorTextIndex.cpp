@@ -159,7 +159,7 @@ void TDataCursor::InsertTextKeys(uint16_t field, const TLanguageStringList& word
     // Two words of the list may make one key (they differ past the key's length).
     if (!text.InsertKeyUnlessHeld(files_, key, slot)) continue;
     if (undo != nullptr) {
-      undo->changes.push_back({&text, std::vector<uint8_t>(key, key + kTextIndexKeyLength), {}, slot});
+      undo->Note(&text, std::span<const uint8_t>(key, kTextIndexKeyLength), {}, slot);
     }
     changed = true;
   }
@@ -175,8 +175,8 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   // zeros between: each is that copied with its word put in (FillTextIndexKey's bytes).
   uint8_t blank[kTextIndexKeyLength];
   FillTextIndexKey(field, std::string_view(), RecordIdentifier(record), blank);
-  // Room for every word's key, each written whole below; the undo takes the keys
-  // that ascend as they are, without a copy.
+  // Room for every word's key, each written whole below; the undo copies the keys
+  // that ascend in one piece.
   std::vector<uint8_t> bytes(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
   const auto keyAt = [&bytes](uint32_t i) { return bytes.data() + size_t{i} * kTextIndexKeyLength; };
   uint32_t count = 0;
@@ -206,25 +206,23 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   }
   if (order.empty()) return;
   // The undo takes the record's keys in one change: those gathered, in their order,
-  // once the keys are gathered or one of them failed (their own buffer where they ascended).
-  TKeyUndo::Change* undone = nullptr;
-  if (undo != nullptr) {
-    undo->changes.push_back({&text, {}, {}, slot, 0});
-    undone = &undo->changes.back();
-  }
+  // once the keys are gathered or one of them failed (in one copy where they ascended).
+  // Nothing else goes into the undo meanwhile, so the change keeps its place among
+  // the edit's others.
   size_t gathered = 0;
   const auto noteGathered = [&] {
-    if (undone == nullptr) return;
+    if (undo == nullptr) return;
+    const size_t length = gathered * kTextIndexKeyLength;
     if (ascending) {
-      bytes.resize(gathered * kTextIndexKeyLength);
-      undone->added = std::move(bytes);
-    } else {
-      undone->added.reserve(gathered * kTextIndexKeyLength);
-      for (size_t k = 0; k < gathered; ++k) {
-        undone->added.insert(undone->added.end(), keyAt(order[k]), keyAt(order[k]) + kTextIndexKeyLength);
-      }
+      undo->Note(&text, std::span<const uint8_t>(keyAt(0), length), {}, slot, static_cast<uint32_t>(gathered));
+      return;
     }
-    undone->addedCount = gathered;
+    std::vector<uint8_t> keys;
+    keys.reserve(length);
+    for (size_t k = 0; k < gathered; ++k) {
+      keys.insert(keys.end(), keyAt(order[k]), keyAt(order[k]) + kTextIndexKeyLength);
+    }
+    undo->Note(&text, keys, {}, slot, static_cast<uint32_t>(gathered));
   };
   try {
     for (uint32_t i : order) {
@@ -246,7 +244,7 @@ void TDataCursor::DeleteTextKeys(uint16_t field, const TLanguageStringList& word
     const std::vector<uint8_t> key = TextIndexKey(field, words.Strings(i), RecordIdentifier(record));
     if (!text.KeyExists(files_, key.data())) continue;
     text.DeleteExistingKey(files_, key.data());
-    if (undo != nullptr) undo->changes.push_back({&text, {}, key, slot});
+    if (undo != nullptr) undo->Note(&text, {}, std::span<const uint8_t>(key.data(), kTextIndexKeyLength), slot);
     changed = true;
   }
 }
@@ -279,6 +277,8 @@ void TDataCursor::RebuildTextIndexEntries(const uint8_t* record) {
 }
 
 void TDataCursor::RemoveTextIndexEntries(const uint8_t* record, int32_t slot, TKeyUndo* undo) {
+  // Every delete comes here: a table without a text index makes no callback for it.
+  if (!HasTextIndex()) return;
   bool changed = false;
   ForEachTextFieldWords(record, [&](uint16_t field, const TLanguageStringList& words) {
     DeleteTextKeys(field, words, record, slot, undo, changed);

@@ -1,11 +1,17 @@
 #pragma once
 // The index changes of one append, modify or delete, to be taken back after a
-// failure: in the index, `added` (when not empty) went in for `slot`; `removed`
-// (when not empty) was there before. The full-text keys of the edit are recorded
-// here too; `added` may hold `addedCount` keys of its index one after the other (a
-// record's text keys, in the order they went in).
+// failure: in the index, the `added` keys (when there are any) went in for `slot`; the
+// `removed` key (when there is one) was there before. The full-text keys of the edit
+// are recorded here too; `added` may hold `addedCount` keys of its index one after the
+// other (a record's text keys, in the order they went in).
+//
+// The keys' bytes lie one after the other in one buffer, each of its index's key
+// length: an edit records a change for every index it touches, and a copy and an
+// allocation per key (two for a deleted-slot key replaced) cost a delete inside a
+// transaction about a tenth of its work.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/storage/TDataCursor.h"
@@ -17,12 +23,51 @@ class TIndexHandle;
 struct TDataCursor::TKeyUndo {
   struct Change {
     TIndexHandle* index;
-    std::vector<uint8_t> added;
-    std::vector<uint8_t> removed;
     int32_t slot;
-    size_t addedCount = 1;
+    uint32_t addedCount;
+    // Where the change's keys lie in `bytes`.
+    uint32_t addedAt;
+    uint32_t addedSize;
+    uint32_t removedAt;
+    uint32_t removedSize;
   };
+
+  // Room for `count` more changes and `keyBytes` more bytes of their keys, taken once.
+  void Reserve(size_t count, size_t keyBytes) {
+    changes.reserve(changes.size() + count);
+    bytes.reserve(bytes.size() + keyBytes);
+  }
+  // Records a change; the keys are copied (either may be empty).
+  void Note(TIndexHandle* index, std::span<const uint8_t> added, std::span<const uint8_t> removed, int32_t slot,
+            uint32_t addedCount = 1) {
+    const uint32_t addedAt = Keep(added);
+    const uint32_t removedAt = Keep(removed);
+    changes.push_back({index, slot, addedCount, addedAt, static_cast<uint32_t>(added.size()), removedAt,
+                       static_cast<uint32_t>(removed.size())});
+  }
+  std::span<const uint8_t> Added(const Change& change) const {
+    return {bytes.data() + change.addedAt, change.addedSize};
+  }
+  std::span<const uint8_t> Removed(const Change& change) const {
+    return {bytes.data() + change.removedAt, change.removedSize};
+  }
+  // The edit is complete: nothing is to be taken back.
+  void Clear() {
+    changes.clear();
+    bytes.clear();
+  }
+  bool Empty() const { return changes.empty(); }
+
   std::vector<Change> changes;
+
+ private:
+  uint32_t Keep(std::span<const uint8_t> key) {
+    const auto at = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), key.begin(), key.end());
+    return at;
+  }
+
+  std::vector<uint8_t> bytes;
 };
 
 }  // namespace korvel

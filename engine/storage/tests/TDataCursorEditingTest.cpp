@@ -261,6 +261,40 @@ TEST_F(EditingTest, FailedDeleteLeavesRecordAndIndexesAsTheyWere) {
   EXPECT_EQ(Consistency("People"), "");
 }
 
+// A record longer than the delete's copy of it on the stack: its keys come out of every
+// index, or back in after a failure, from the whole record.
+TEST_F(EditingTest, DeleteOfAWideRecordKeepsEveryIndex) {
+  Create("Wide", Definition({Field("Id", edtInteger), Field("A", edtString, 250), Field("B", edtString, 250),
+                             Field("C", edtString, 250)},
+                            Index("", {1}, true), {Index("ByC", {4}, false)}));
+  TDataCursor& cursor = Open("Wide");
+  ASSERT_GT(cursor.GetRecordSize(), 700);
+  const auto text = [](int32_t id, char fill) { return std::string(200, fill) + std::to_string(id); };
+  for (int32_t id = 1; id <= 3; ++id) {
+    RecordBuffer record(cursor);
+    record.SetInt(1, id);
+    record.SetText(2, text(id, 'a'));
+    record.SetText(3, text(id, 'b'));
+    record.SetText(4, text(4 - id, 'c'));
+    cursor.AppendRecord(record.data(), false);
+  }
+  RecordBuffer record(cursor);
+  ReadNth(cursor, record, 3);
+  ChangeIndexKey(cursor, 1, record.data(), false);
+  ReadNth(cursor, record, 3);
+  EXPECT_EQ(RaisedCode([&] { cursor.DeleteRecord(record.data(), false); }), KORVEL_INDEXCORRUPT);
+  ChangeIndexKey(cursor, 1, record.data(), true);
+  EXPECT_EQ(Consistency("Wide"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 2, 3}));
+
+  ReadNth(cursor, record, 2);
+  cursor.DeleteRecord(record.data(), false);
+  EXPECT_EQ(Consistency("Wide"), "");
+  EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1, 3}));
+  ReadNth(cursor, record, 2);
+  EXPECT_EQ(record.Text(4), text(1, 'c'));
+}
+
 TEST_F(EditingTest, ReusedSlotMovesItsDeletedKey) {
   TDataCursor& cursor = Open("People");
   AppendIds(cursor, 3);
