@@ -132,9 +132,9 @@ int FirstDifference(const uint8_t* first, const uint8_t* second, int from, int l
 
 // The text-index order of a table whose words compare as bytes, in one pass over the
 // keys: the word is its bytes up to its zero end (bytes after that end never count),
-// a word that ends where the other goes on sorts first.
-int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int length) {
-  if (length == kTextIndexKeyLength) return CompareWholeTextIndexKeysAsBytes(first, second);
+// a word that ends where the other goes on sorts first. The answer rests on the bytes
+// of `first` up to the one it was read from: `deciding` says how many.
+int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int length, int& deciding) {
   const int wordEnd = std::min(kTextIndexPrefix + kTextIndexWord, length);
   int at = FirstDifference(first, second, 0, length);
   if (at >= kTextIndexPrefix && at < wordEnd) {
@@ -142,6 +142,7 @@ int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int
     const void* end = std::memchr(first + kTextIndexPrefix, 0, static_cast<size_t>(at - kTextIndexPrefix));
     if (end != nullptr) at = FirstDifference(first, second, wordEnd, length);
   }
+  deciding = std::min(at + 1, length);
   if (at >= length) return 0;
   return first[at] < second[at] ? -1 : 1;
 }
@@ -164,9 +165,20 @@ int CompareTextIndexKeysAsBytes(const uint8_t* first, const uint8_t* second, int
 
 int CompareTextIndexKeys(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
                          int length) {
-  if (languageId == 0 && IsRelease324() && length <= kTextIndexKeyLength) {
-    return CompareTextIndexKeysAsBytes(first, second, length);
+  if (languageId == 0 && IsRelease324() && length == kTextIndexKeyLength) {
+    return CompareWholeTextIndexKeysAsBytes(first, second);
   }
+  int deciding = 0;
+  return CompareTextIndexKeysDeciding(languageId, sortId, first, second, length, deciding);
+}
+
+int CompareTextIndexKeysDeciding(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
+                                 int length, int& deciding) {
+  if (languageId == 0 && IsRelease324() && length <= kTextIndexKeyLength) {
+    return CompareTextIndexKeysAsBytes(first, second, length, deciding);
+  }
+  // A word compared under a collation may turn on any of its bytes.
+  deciding = length;
   return CompareTextIndexKeysByParts(languageId, sortId, first, second, length);
 }
 

@@ -59,6 +59,11 @@ int CompareDeletedIndexKeys(const uint8_t* first, const uint8_t* second, int len
 constexpr int kTextIndexKeyLength = 68;
 int CompareTextIndexKeys(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
                          int length = kTextIndexKeyLength);
+// The same, and in `deciding` how many leading bytes of `first` decide the answer:
+// every key whose first `deciding` bytes are those of `first` compares to `second` as
+// `first` does.
+int CompareTextIndexKeysDeciding(uint16_t languageId, uint16_t sortId, const uint8_t* first, const uint8_t* second,
+                                 int length, int& deciding);
 
 // The order of cached buffers by number: -1 when the buffer's number is below the
 // number sought, 1 when above, 0 when equal.

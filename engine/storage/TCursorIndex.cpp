@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/base/EngineKeyBytes.h"
 #include "engine/base/KeyBytes.h"
 
 namespace korvel {
@@ -52,6 +53,17 @@ int TCursorIndex::CompareKeys(const uint8_t* a, const uint8_t* b, int length) co
   if (Number == kDeletedIndex) return CompareDeletedIndexKeys(a, b, length);
   if (Number == kTextIndex) return CompareTextIndexKeys(languageId_, sortId_, a, b, length);
   return CompareIndexKeys(layout_, a, b, length);
+}
+
+int TCursorIndex::CompareKeysDeciding(const uint8_t* a, const uint8_t* b, int& deciding) const {
+  const int length = Descriptor.KeyLength;
+  if (Number == kTextIndex) return CompareTextIndexKeysDeciding(languageId_, sortId_, a, b, length, deciding);
+  if (!plainBytes_) return TKeyOrder::CompareKeysDeciding(a, b, deciding);
+  // Plain bytes: the first byte that differs decides.
+  const int at = static_cast<int>(CommonPrefixLength(a, b, static_cast<size_t>(length)));
+  deciding = std::min(at + 1, length);
+  if (at >= length) return 0;
+  return (a[at] < b[at]) != layout_.descending ? -1 : 1;
 }
 
 void TCursorIndex::BuildKey(const uint8_t* record, uint8_t* key) const {

@@ -81,6 +81,8 @@ class TCursorIndex : public TKeyOrder {
     return CompareKeys(a, b, Descriptor.KeyLength);
   }
 
+  int CompareKeysDeciding(const uint8_t* a, const uint8_t* b, int& deciding) const override;
+
   bool EqualKeysHaveEqualBytes() const override { return plainBytes_; }
   bool OrdersAsAscendingBytes() const override { return plainBytes_ && !layout_.descending; }
   // The key fields as the key routines see them.

@@ -859,18 +859,25 @@ bool TPage::AddPackedSlotsBetween(const uint8_t* low, bool lowIncluded, const ui
   uint8_t key[kPageEntryArea];
   const uint8_t* in = entries_.data();
   const uint8_t* end = in + PackedSize;
+  // How many leading bytes of the key before decided that it lies below `low` (inside
+  // `limit`): a key that shares them lies there too, and its comparison is skipped (the
+  // words of a text-index leaf come in runs of entries that differ in their identifiers).
+  int belowLow = kIndexPageSize, insideLimit = kIndexPageSize;
   for (int i = 1; i <= Count; ++i) {
     const TPackedEntry entry = ParsePackedEntry(in, end, i == 1);
     RebuildKey(entry, key, key);
     in = entry.Next;
     if (low != nullptr) {
-      const int c = order.CompareKeys(key, low);
+      if (entry.Lead >= belowLow) continue;
+      const int c = order.CompareKeysDeciding(key, low, belowLow);
       if (lowIncluded ? c < 0 : c <= 0) continue;
       low = nullptr;
       pastLow = true;
     }
-    const int c = order.CompareKeys(key, limit);
-    if (limitIncluded ? c > 0 : c >= 0) return false;
+    if (entry.Lead < insideLimit) {
+      const int c = order.CompareKeysDeciding(key, limit, insideLimit);
+      if (limitIncluded ? c > 0 : c >= 0) return false;
+    }
     members.IncludeRecord(GetI32(in - 4));
   }
   return true;

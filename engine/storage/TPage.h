@@ -73,6 +73,15 @@ class TKeyOrder {
  public:
   virtual ~TKeyOrder() = default;
   virtual int CompareKeys(const uint8_t* a, const uint8_t* b) const = 0;
+  // As CompareKeys, and in `deciding` how many leading bytes of `a` decide the answer:
+  // every key whose first `deciding` bytes are those of `a` compares to `b` as `a`
+  // does. A scan of packed entries, each sharing its leading bytes with the key before
+  // it, compares only the keys that differ from the one before within those bytes.
+  // An order that cannot tell names more bytes than any key has.
+  virtual int CompareKeysDeciding(const uint8_t* a, const uint8_t* b, int& deciding) const {
+    deciding = kIndexPageSize;
+    return CompareKeys(a, b);
+  }
   // Whether two keys are equal in this order only when their bytes are.
   virtual bool EqualKeysHaveEqualBytes() const { return false; }
   // Whether keys are ordered as their bytes, unsigned, from the first.

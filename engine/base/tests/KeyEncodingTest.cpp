@@ -221,6 +221,34 @@ TEST(IndexKeys, SystemIndexes) {
   EXPECT_EQ(CompareBufferNumber(5, 5), 0);
 }
 
+namespace {
+
+// Text-index keys of short words of a few letters, with the bytes that matter to the
+// order's edge cases: words that fill their 61 bytes, bytes after a word's zero end,
+// identifiers that differ in a byte or two.
+class TRandomTextKeys {
+ public:
+  explicit TRandomTextKeys(unsigned seed) : random_(seed) {}
+  int Pick(int below) { return static_cast<int>(random_() % static_cast<unsigned>(below)); }
+  Bytes Key() {
+    Bytes k(68, 0);
+    k[0] = 1;
+    k[2] = static_cast<uint8_t>(Pick(2));
+    const int word = Pick(4) == 0 ? 61 : Pick(8);
+    for (int i = 0; i < word; ++i) k[3 + i] = static_cast<uint8_t>("AB\x80\xFE"[Pick(4)]);
+    // Bytes after the word's zero end: zero in every key the engine makes, anything in
+    // a key read from elsewhere.
+    if (word < 60 && Pick(3) == 0) k[3 + word + 1 + Pick(60 - word)] = static_cast<uint8_t>(1 + Pick(255));
+    for (int i = 64; i < 68; ++i) k[i] = static_cast<uint8_t>(Pick(3));
+    return k;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+}  // namespace
+
 // Text-index keys of a table without a language, whole and cut short, against their
 // order part by part: the prefix and the identifier as bytes, the word up to its zero
 // end as text (what follows that end never counts).
@@ -241,20 +269,9 @@ TEST(IndexKeys, TextIndexKeysWithoutALanguageKeepTheirOrderPartByPart) {
     if (length <= 64) return 0;
     return CompareKeyBytes(a.data() + 64, b.data() + 64, static_cast<uint16_t>(length - 64), false);
   };
-  std::mt19937 random(61);
-  const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
-  const auto key = [&] {
-    Bytes k(68, 0);
-    k[0] = 1;
-    k[2] = static_cast<uint8_t>(pick(2));
-    const int word = pick(4) == 0 ? 61 : pick(8);
-    for (int i = 0; i < word; ++i) k[3 + i] = static_cast<uint8_t>("AB\x80\xFE"[pick(4)]);
-    // Bytes after the word's zero end: zero in every key the engine makes, anything in
-    // a key read from elsewhere.
-    if (word < 60 && pick(3) == 0) k[3 + word + 1 + pick(60 - word)] = static_cast<uint8_t>(1 + pick(255));
-    for (int i = 64; i < 68; ++i) k[i] = static_cast<uint8_t>(pick(3));
-    return k;
-  };
+  TRandomTextKeys random(61);
+  const auto pick = [&](int below) { return random.Pick(below); };
+  const auto key = [&] { return random.Key(); };
   for (int round = 0; round < 20000; ++round) {
     const Bytes a = key();
     Bytes b = pick(3) == 0 ? a : key();
@@ -265,6 +282,39 @@ TEST(IndexKeys, TextIndexKeysWithoutALanguageKeepTheirOrderPartByPart) {
     }
     // The in-line order of whole keys that the text index's key order takes.
     ASSERT_EQ(CompareWholeTextIndexKeysAsBytes(a.data(), b.data()), byParts(a, b, 68)) << round;
+  }
+  SetEngineRelease(before);
+}
+
+// The bytes a comparison names as deciding it decide it: a key that shares them with
+// the first key compares to the second as the first does, whatever follows them, and
+// the answer is the plain comparison's; with a language every byte may count.
+TEST(IndexKeys, TextIndexKeysNameTheBytesThatDecideTheirOrder) {
+  const EngineRelease before = CurrentRelease();
+  SetEngineRelease(EngineRelease::R324);
+  TRandomTextKeys random(67);
+  for (uint16_t language : {uint16_t{0}, uint16_t{1033}}) {
+    for (int round = 0; round < 20000; ++round) {
+      const Bytes a = random.Key();
+      Bytes b = random.Pick(3) == 0 ? a : random.Key();
+      if (random.Pick(2) == 0) b[static_cast<size_t>(random.Pick(68))] = static_cast<uint8_t>(random.Pick(256));
+      for (int length : {68, 66, 40}) {
+        int deciding = 0;
+        const int c = CompareTextIndexKeysDeciding(language, 0, a.data(), b.data(), length, deciding);
+        ASSERT_EQ(c, CompareTextIndexKeys(language, 0, a.data(), b.data(), length)) << round;
+        ASSERT_GE(deciding, 0);
+        ASSERT_LE(deciding, length);
+        if (language != 0) {
+          ASSERT_EQ(deciding, length);
+        }
+        // A key with the deciding bytes of `a` and anything after them: another key's
+        // rest, or `b`'s, which is where a wrong count shows first.
+        Bytes other = random.Pick(2) == 0 ? random.Key() : b;
+        std::copy(a.begin(), a.begin() + deciding, other.begin());
+        ASSERT_EQ(CompareTextIndexKeys(language, 0, other.data(), b.data(), length), c)
+            << round << " " << length << " " << deciding;
+      }
+    }
   }
   SetEngineRelease(before);
 }

@@ -11,6 +11,8 @@
 #include "RaisedCode.h"
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
+#include "engine/base/EngineRelease.h"
+#include "engine/storage/TCursorIndex.h"
 
 using namespace korvel;
 using korvel::testing::RaisedCode;
@@ -184,93 +186,114 @@ TEST(TPage, LeavesHeldPackedKeepTheirEntries) {
 
 // A leaf loaded as it is held packed stores the image it was loaded from and unpacks
 // to the leaf a plain load makes; read packed, a range takes the slots the keys in it
-// have, and says whether it may go on past the leaf, whichever ends it has.
+// have, and says whether it may go on past the leaf, whichever ends it has: under a
+// plain byte order and under the text index's own, whose read passes over the entries
+// that share with the one before them the bytes that placed it (so the words come with
+// one record each and with several).
 TEST(TPage, LeavesLoadedPackedReadRangesAsTheirKeys) {
   constexpr int k = 68;
+  // The text order without a language compares words as bytes in this release.
+  struct TReleaseKept {
+    EngineRelease Kept = CurrentRelease();
+    ~TReleaseKept() { SetEngineRelease(Kept); }
+  } releaseKept;
+  SetEngineRelease(EngineRelease::R324);
+  TCursorIndex textOrder;
+  textOrder.Number = kTextIndex;
+  textOrder.Descriptor.KeyLength = k;
+  textOrder.Prepare();
+  TBytewiseOrder bytewise(k);
   for (bool unique : {true, false}) {
     for (uint8_t mode : {kCompressLeading, kCompressTrailing, kCompressFull}) {
-      SCOPED_TRACE("unique=" + std::to_string(unique) + " mode=" + std::to_string(mode));
-      // Words of one to nine letters, several records each, as a text index holds them.
-      std::vector<std::vector<uint8_t>> keys;
-      for (int i = 0; i < 120; ++i) {
-        std::vector<uint8_t> key(k, 0);
-        const std::string word = std::string(1 + i % 9, static_cast<char>('a' + i / 9 % 26));
-        std::memcpy(key.data() + 3, word.data(), word.size());
-        key[k - 1] = static_cast<uint8_t>(i);
-        keys.push_back(key);
-      }
-      std::sort(keys.begin(), keys.end());
-      TPage page = MakePage(k, mode, unique, kLeafPage);
-      const int count = FillLeaf(page, keys, 101);
-      uint8_t image[kIndexPageSize];
-      page.Store(image);
+      for (int recordsPerWord : {1, 5}) {
+        for (const TKeyOrder* orderUsed :
+             {static_cast<const TKeyOrder*>(&bytewise), static_cast<const TKeyOrder*>(&textOrder)}) {
+          SCOPED_TRACE("unique=" + std::to_string(unique) + " mode=" + std::to_string(mode) + " per word=" +
+                       std::to_string(recordsPerWord) + " text order=" + std::to_string(orderUsed == &textOrder));
+          // Words of one to nine letters, as a text index holds them.
+          std::vector<std::vector<uint8_t>> keys;
+          for (int i = 0; i < 120; ++i) {
+            std::vector<uint8_t> key(k, 0);
+            const int w = i / recordsPerWord;
+            const std::string word = std::string(1 + w % 9, static_cast<char>('a' + w / 9 % 26));
+            std::memcpy(key.data() + 3, word.data(), word.size());
+            key[k - 1] = static_cast<uint8_t>(i);
+            keys.push_back(key);
+          }
+          std::sort(keys.begin(), keys.end());
+          TPage page = MakePage(k, mode, unique, kLeafPage);
+          const int count = FillLeaf(page, keys, 101);
+          uint8_t image[kIndexPageSize];
+          page.Store(image);
 
-      TPage packed = MakePage(k, mode, unique, 0);
-      packed.Load(image, false, true);
-      ASSERT_TRUE(packed.HeldPacked());
-      EXPECT_LT(packed.MemoryBytes(), page.MemoryBytes());
-      uint8_t again[kIndexPageSize];
-      packed.Store(again);
-      EXPECT_EQ(std::memcmp(image, again, kIndexPageSize), 0);
+          TPage packed = MakePage(k, mode, unique, 0);
+          packed.Load(image, false, true);
+          ASSERT_TRUE(packed.HeldPacked());
+          EXPECT_LT(packed.MemoryBytes(), page.MemoryBytes());
+          uint8_t again[kIndexPageSize];
+          packed.Store(again);
+          EXPECT_EQ(std::memcmp(image, again, kIndexPageSize), 0);
 
-      TBytewiseOrder order(k);
-      const auto key = [&](int i) { return keys[static_cast<size_t>(std::clamp(i, 0, count - 1))].data(); };
-      // Bounds on entries and between them (a key one below an entry's), from before
-      // the first entry to past the last.
-      std::vector<std::vector<uint8_t>> bounds;
-      for (int i = 0; i < count; i += 5) {
-        bounds.emplace_back(key(i), key(i) + k);
-        std::vector<uint8_t> below(key(i), key(i) + k);
-        for (int b = k - 1; b >= 0 && below[b]-- == 0; --b) {
-        }
-        bounds.push_back(below);
-      }
-      bounds.emplace_back(k, 0xFF);
-      for (const auto& low : bounds) {
-        for (const auto& high : bounds) {
-          for (int ends = 0; ends < 4; ++ends) {
-            const bool lowIncluded = (ends & 1) != 0, highIncluded = (ends & 2) != 0;
-            // What the sorted keys say.
-            int start = 0;
-            while (start < count) {
-              const int c = order.CompareKeys(key(start), low.data());
-              if (lowIncluded ? c >= 0 : c > 0) break;
-              ++start;
+          const TKeyOrder& order = *orderUsed;
+          const auto key = [&](int i) { return keys[static_cast<size_t>(std::clamp(i, 0, count - 1))].data(); };
+          // Bounds on entries and between them (a key one below an entry's), from before
+          // the first entry to past the last.
+          std::vector<std::vector<uint8_t>> bounds;
+          for (int i = 0; i < count; i += 5) {
+            bounds.emplace_back(key(i), key(i) + k);
+            std::vector<uint8_t> below(key(i), key(i) + k);
+            for (int b = k - 1; b >= 0 && below[b]-- == 0; --b) {
             }
-            int stop = start;
-            while (stop < count) {
-              const int c = order.CompareKeys(key(stop), high.data());
-              if (highIncluded ? c > 0 : c >= 0) break;
-              ++stop;
+            bounds.push_back(below);
+          }
+          bounds.emplace_back(k, 0xFF);
+          for (const auto& low : bounds) {
+            for (const auto& high : bounds) {
+              for (int ends = 0; ends < 4; ++ends) {
+                const bool lowIncluded = (ends & 1) != 0, highIncluded = (ends & 2) != 0;
+                // What the sorted keys say.
+                int start = 0;
+                while (start < count) {
+                  const int c = order.CompareKeys(key(start), low.data());
+                  if (lowIncluded ? c >= 0 : c > 0) break;
+                  ++start;
+                }
+                int stop = start;
+                while (stop < count) {
+                  const int c = order.CompareKeys(key(stop), high.data());
+                  if (highIncluded ? c > 0 : c >= 0) break;
+                  ++stop;
+                }
+                TRecordsBitmap members;
+                members.SetRecordCount(300);
+                bool pastLow = false;
+                const bool goesOn = packed.AddPackedSlotsBetween(low.data(), lowIncluded, high.data(), highIncluded,
+                                                                 order, members, pastLow);
+                ASSERT_EQ(goesOn, stop == count);
+                ASSERT_EQ(pastLow, start < count);
+                ASSERT_EQ(members.CountRecords(), stop - start);
+                for (int i = start; i < stop; ++i) ASSERT_TRUE(members.HasRecord(101 + i));
+              }
             }
-            TRecordsBitmap members;
-            members.SetRecordCount(300);
-            bool pastLow = false;
-            const bool goesOn =
-                packed.AddPackedSlotsBetween(low.data(), lowIncluded, high.data(), highIncluded, order, members, pastLow);
-            ASSERT_EQ(goesOn, stop == count);
-            ASSERT_EQ(pastLow, start < count);
-            ASSERT_EQ(members.CountRecords(), stop - start);
-            for (int i = start; i < stop; ++i) ASSERT_TRUE(members.HasRecord(101 + i));
+          }
+          // Without a low end the range starts at the first entry.
+          TRecordsBitmap members;
+          members.SetRecordCount(300);
+          bool pastLow = false;
+          EXPECT_FALSE(packed.AddPackedSlotsBetween(nullptr, true, key(count / 2), false, order, members, pastLow));
+          EXPECT_EQ(members.CountRecords(), count / 2);
+          EXPECT_FALSE(pastLow);
+
+          packed.HoldUnpacked();
+          TPage plain = MakePage(k, mode, unique, 0);
+          plain.Load(image, false);
+          ASSERT_EQ(packed.Count, plain.Count);
+          EXPECT_EQ(packed.PackedSize, plain.PackedSize);
+          for (int i = 1; i <= count; ++i) {
+            ASSERT_EQ(std::memcmp(packed.Key(i), plain.Key(i), k), 0) << i;
+            ASSERT_EQ(packed.Link(i), plain.Link(i));
           }
         }
-      }
-      // Without a low end the range starts at the first entry.
-      TRecordsBitmap members;
-      members.SetRecordCount(300);
-      bool pastLow = false;
-      EXPECT_FALSE(packed.AddPackedSlotsBetween(nullptr, true, key(count / 2), false, order, members, pastLow));
-      EXPECT_EQ(members.CountRecords(), count / 2);
-      EXPECT_FALSE(pastLow);
-
-      packed.HoldUnpacked();
-      TPage plain = MakePage(k, mode, unique, 0);
-      plain.Load(image, false);
-      ASSERT_EQ(packed.Count, plain.Count);
-      EXPECT_EQ(packed.PackedSize, plain.PackedSize);
-      for (int i = 1; i <= count; ++i) {
-        ASSERT_EQ(std::memcmp(packed.Key(i), plain.Key(i), k), 0) << i;
-        ASSERT_EQ(packed.Link(i), plain.Link(i));
       }
     }
   }
