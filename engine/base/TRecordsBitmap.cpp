@@ -122,10 +122,19 @@ void TRecordsBitmap::SetRecordCount(int32_t n) {
 }
 
 void TRecordsBitmap::IncludeRecord(int32_t record) {
+  const bool listed = listedAt_ == changeCount_;
   ++changeCount_;
-  if (record < 1) return;
+  if (record < 1) {
+    if (listed) listedAt_ = changeCount_;
+    return;
+  }
   CheckRecord(record);
-  buffer_[ByteOf(record)] |= MaskOf(record);
+  uint8_t& byte = buffer_[ByteOf(record)];
+  if (listed && ((byte & MaskOf(record)) != 0 || listedCount_ < kListedMembers)) {
+    if ((byte & MaskOf(record)) == 0) listed_[static_cast<size_t>(listedCount_++)] = record;
+    listedAt_ = changeCount_;
+  }
+  byte |= MaskOf(record);
 }
 
 // The bits of the partial bytes at either end one by one, the whole bytes between at once.
@@ -141,10 +150,18 @@ void TRecordsBitmap::IncludeNextRecords(int32_t count) {
 }
 
 void TRecordsBitmap::ExcludeRecord(int32_t record) {
+  const bool listed = listedAt_ == changeCount_;
   ++changeCount_;
-  if (record < 1) return;
+  if (record < 1) {
+    if (listed) listedAt_ = changeCount_;
+    return;
+  }
   CheckRecord(record);
   buffer_[ByteOf(record)] &= static_cast<uint8_t>(~MaskOf(record));
+  if (!listed) return;
+  const auto end = listed_.begin() + listedCount_;
+  listedCount_ = static_cast<int32_t>(std::remove(listed_.begin(), end, record) - listed_.begin());
+  listedAt_ = changeCount_;
 }
 
 int32_t TRecordsBitmap::CountRecords() const { return CountMembersTo(recordCount_); }
@@ -253,6 +270,8 @@ void TRecordsBitmap::Invert() {
 void TRecordsBitmap::ClearAll() {
   ++changeCount_;
   std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
+  listedCount_ = 0;
+  listedAt_ = changeCount_;
 }
 
 void TRecordsBitmap::SetAll() {

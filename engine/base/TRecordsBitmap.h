@@ -10,8 +10,10 @@
 // an access outside the buffer. Bits past the record count inside the buffer may be
 // set (after SetAll or Invert) and are never counted or found.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/base/ResizeBuffer.h"
 
@@ -21,6 +23,8 @@ class TRecordsBitmap {
  public:
   // The buffer grows in steps of this many bytes and never shrinks until freed.
   static constexpr int32_t kBufferBlock = 256;
+  // A set emptied and then given at most this many members one by one lists them.
+  static constexpr int32_t kListedMembers = 16;
 
   // The two results of FindNext.
   struct FindResult {
@@ -104,6 +108,17 @@ class TRecordsBitmap {
   // its whole buffer.
   void Assign(const TRecordsBitmap& other);
 
+  // The members, in the order they were included, when the set was emptied (ClearAll)
+  // and has since changed only by IncludeRecord and ExcludeRecord, holding at most
+  // kListedMembers members all along: a filter on one key keeps one record of the
+  // whole table, which its users then take without passing over every word. False
+  // otherwise; any other change ends the list.
+  bool ListedMembers(std::span<const int32_t>& members) const {
+    if (listedAt_ != changeCount_) return false;
+    members = std::span<const int32_t>(listed_.data(), static_cast<size_t>(listedCount_));
+    return true;
+  }
+
  private:
   uint32_t Word(int32_t index) const;
   size_t UsedBytes() const { return static_cast<size_t>(wordCount_) * 4; }
@@ -118,6 +133,11 @@ class TRecordsBitmap {
   uint32_t bitCapacity_ = 0;
   int32_t wordCount_ = 0;
   uint64_t changeCount_ = 0;
+  // The listed members, valid while the change count is still listedAt_ (every other
+  // change moves the count past it).
+  std::array<int32_t, kListedMembers> listed_{};
+  int32_t listedCount_ = 0;
+  uint64_t listedAt_ = UINT64_MAX;
 };
 
 }  // namespace korvel

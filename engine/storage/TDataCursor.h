@@ -1203,6 +1203,7 @@ class TDataCursor {
   void RebuildBitmaps();
   void BuildLiveBitmap();
   void CombineVisibleBitmap();
+  bool CombineListedMembers();
 
   // Index build.
   void FillNewIndex(TIndexHandle& index);

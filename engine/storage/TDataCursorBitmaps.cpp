@@ -1,7 +1,9 @@
 // The visible-record bitmap of a cursor without filters: the live slots of the table,
 // within the key range when one is set. Record order always navigates through it.
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TIndexFile.h"
@@ -55,6 +57,7 @@ void TDataCursor::CombineVisibleBitmap() {
     visibleCount_ = 0;
     return;
   }
+  if (CombineListedMembers()) return;
   visible_.Assign(live_);
   if (inRange_.RecordCount() > 0) visible_.AndWith(inRange_);
   for (const auto& filter : filters_) {
@@ -65,6 +68,40 @@ void TDataCursor::CombineVisibleBitmap() {
   } else {
     visibleCount_ = GetTableRecordCount();
   }
+}
+
+// A filter that keeps a few records of the table lists them (a filter on one key keeps
+// one): the visible records are those of the list that every other set holds, found
+// without passing over the words of the whole table three times (copy, AND, count),
+// which at a few hundred thousand records costs more than the filter's own work. Only
+// where every set covers the same records, as the combination word by word requires.
+bool TDataCursor::CombineListedMembers() {
+  const int32_t records = live_.RecordCount();
+  const bool ranged = inRange_.RecordCount() > 0;
+  if (ranged && inRange_.RecordCount() != records) return false;
+  std::span<const int32_t> members;
+  const TRecordsBitmap* listing = nullptr;
+  for (const auto& filter : filters_) {
+    if (!filter->Active()) continue;
+    const TRecordsBitmap& kept = filter->Records();
+    if (kept.RecordCount() != records) return false;
+    if (listing == nullptr && kept.ListedMembers(members)) listing = &kept;
+  }
+  if (listing == nullptr) return false;
+  visible_.SetRecordCount(records);
+  visible_.ClearAll();
+  int32_t count = 0;
+  for (const int32_t slot : members) {
+    if (!live_.HasRecord(slot) || (ranged && !inRange_.HasRecord(slot))) continue;
+    const bool everywhere = std::all_of(filters_.begin(), filters_.end(), [&](const auto& filter) {
+      return !filter->Active() || filter->Records().HasRecord(slot);
+    });
+    if (!everywhere) continue;
+    visible_.IncludeRecord(slot);
+    ++count;
+  }
+  visibleCount_ = count;
+  return true;
 }
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -418,4 +419,56 @@ TEST(TRecordsBitmap, EveryChangeMovesTheChangeCount) {
     c.operation();
     EXPECT_EQ(bitmap.ChangeCount() != before, c.changes) << c.what;
   }
+}
+
+// The listed members of an emptied set are its members exactly while it changes only
+// member by member; every other change, or more members than the list holds, ends the
+// list, as a user of it would otherwise miss members or take records that left.
+TEST(TRecordsBitmap, ListedMembersAreTheMembersOfAnEmptiedSet) {
+  TRecordsBitmap other;
+  other.SetRecordCount(200);
+  other.SetAll();
+  struct Case {
+    const char* what;
+    std::function<void(TRecordsBitmap&)> operation;
+    bool listed;
+  } cases[] = {
+      {"emptied", [](TRecordsBitmap&) {}, true},
+      {"members included, one twice", [](TRecordsBitmap& b) { for (int32_t n : {70, 3, 70, 200, 0}) b.IncludeRecord(n); }, true},
+      {"members excluded", [](TRecordsBitmap& b) { for (int32_t n : {3, 70, 9}) b.IncludeRecord(n); b.ExcludeRecord(3), b.ExcludeRecord(8); }, true},
+      {"as many as the list holds",
+       [](TRecordsBitmap& b) { for (int32_t n = 1; n <= TRecordsBitmap::kListedMembers; ++n) b.IncludeRecord(n * 5); }, true},
+      {"one more", [](TRecordsBitmap& b) { for (int32_t n = 0; n <= TRecordsBitmap::kListedMembers; ++n) b.IncludeRecord(n * 5 + 1); }, false},
+      {"a member past the records", [](TRecordsBitmap& b) { b.IncludeRecord(4); try { b.IncludeRecord(201); } catch (...) {} }, false},
+      {"SetRecordCount", [](TRecordsBitmap& b) { b.IncludeRecord(4), b.SetRecordCount(100); }, false},
+      {"IncludeNextRecord", [](TRecordsBitmap& b) { b.SetRecordCount(199), b.IncludeNextRecord(); }, false},
+      {"IncludeNextRecords", [](TRecordsBitmap& b) { b.SetRecordCount(190), b.IncludeNextRecords(3); }, false},
+      {"OrWith", [&](TRecordsBitmap& b) { b.OrWith(other); }, false},
+      {"AndWith", [&](TRecordsBitmap& b) { b.IncludeRecord(4), b.AndWith(other); }, false},
+      {"Invert", [](TRecordsBitmap& b) { b.Invert(); }, false},
+      {"SetAll", [](TRecordsBitmap& b) { b.SetAll(); }, false},
+      {"Assign", [&](TRecordsBitmap& b) { b.Assign(other); }, false},
+      {"SetBufferSize", [](TRecordsBitmap& b) { b.SetBufferSize(0); }, false},
+  };
+  for (const Case& c : cases) {
+    TRecordsBitmap bitmap;
+    bitmap.SetRecordCount(200);
+    bitmap.SetAll();
+    bitmap.ClearAll();
+    c.operation(bitmap);
+    std::span<const int32_t> members;
+    ASSERT_EQ(bitmap.ListedMembers(members), c.listed) << c.what;
+    if (!c.listed) continue;
+    std::vector<int32_t> listed(members.begin(), members.end());
+    std::sort(listed.begin(), listed.end());
+    std::vector<int32_t> held;
+    for (int32_t n = 1; n <= bitmap.RecordCount(); ++n) {
+      if (bitmap.HasRecord(n)) held.push_back(n);
+    }
+    EXPECT_EQ(listed, held) << c.what;
+  }
+  TRecordsBitmap fresh;
+  fresh.SetRecordCount(10);
+  std::span<const int32_t> members;
+  EXPECT_FALSE(fresh.ListedMembers(members));
 }

@@ -62,6 +62,13 @@ class CursorFilterViewTest : public CursorTest {
     return {reader, writer, Add(reader, "Num > 2"), Add(reader, "Num < 6")};
   }
 
+  // The number field of a record buffer.
+  static int32_t NumberInRecord(const uint8_t* record) {
+    int32_t number = 0;
+    std::memcpy(&number, record + 9 + kNameSize + 3, 4);
+    return number;
+  }
+
   // A record buffer with the number, for range bounds.
   static std::vector<uint8_t> NumberRecord(int32_t number) {
     std::vector<uint8_t> record(9, 0);
@@ -433,6 +440,62 @@ TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnPastTheLastKeyStandsOnItsRecord
   EXPECT_EQ(reader.GetPriorRecord(nullptr), 0);
   EXPECT_EQ(NumberOf(reader), 500);
   EXPECT_EQ(Numbers(reader), std::vector<int32_t>{500});
+}
+
+// A filter on one key keeps a few records and the view is built from them: with other
+// filters active, switched on before or after it, within a range and over a deleted
+// slot, it shows what one filter testing the records for all of it shows.
+TEST_F(CursorFilterViewTest, AKeyFilterBesideOtherFiltersShowsWhatTheRecordsPass) {
+  TDataCursor& writer = OpenCursor("People");
+  std::vector<int32_t> slots;
+  for (int32_t n = 1; n <= 40; ++n) slots.push_back(AppendNumbered(writer, n));
+  DeleteRecord(writer, slots[7]);  // number 8
+  struct TOther {
+    const char* text;
+    bool (*passes)(int32_t);
+  };
+  const TOther others[] = {{"Num > 10", [](int32_t n) { return n > 10; }},
+                           {"Num < 10", [](int32_t n) { return n < 10; }},
+                           {"NOT (Num = 15)", [](int32_t n) { return n != 15; }}};
+  for (const TOther& other : others) {
+    for (const int32_t key : {3, 8, 15, 35}) {
+      for (const bool keyFirst : {true, false}) {
+        for (const bool ranged : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "Num = " << key << " with " << other.text << (keyFirst ? ", key first" : "")
+                                            << (ranged ? ", within 5 to 30" : ""));
+          TDataCursor& cursor = OpenCursor("People");
+          TDataCursor& byRecords = OpenCursor("People");
+          bool (*passes)(int32_t) = other.passes;
+          byRecords.AddFilter(
+              [passes, key](void*, TDataCursor&, const uint8_t* record, int32_t) {
+                return NumberInRecord(record) == key && passes(key);
+              },
+              {});
+          byRecords.ActivateFilter(nullptr);
+          if (ranged) {
+            const std::vector<uint8_t> low = NumberRecord(5), high = NumberRecord(30);
+            cursor.SetRange(false, low.data(), 1, high.data(), 1);
+            byRecords.SetRange(false, low.data(), 1, high.data(), 1);
+          }
+          TFilter* keyFilter = Add(cursor, "Num = " + std::to_string(key), true, true);
+          TFilter* otherFilter = Add(cursor, other.text);
+          cursor.ActivateFilter(keyFirst ? keyFilter : otherFilter);
+          cursor.ActivateFilter(keyFirst ? otherFilter : keyFilter);
+          EXPECT_EQ(Numbers(cursor), Numbers(byRecords));
+          EXPECT_EQ(cursor.GetRecordCount(), byRecords.GetRecordCount());
+          cursor.DeactivateFilter(otherFilter);
+          byRecords.DropFilter(nullptr);
+          byRecords.AddFilter(
+              [key](void*, TDataCursor&, const uint8_t* record, int32_t) { return NumberInRecord(record) == key; }, {});
+          byRecords.ActivateFilter(nullptr);
+          EXPECT_EQ(Numbers(cursor), Numbers(byRecords));
+          EXPECT_EQ(cursor.GetRecordCount(), byRecords.GetRecordCount());
+          cursor.Close();
+          byRecords.Close();
+        }
+      }
+    }
+  }
 }
 
 // A filter on one key counts its record when it is set; switched on after the table
