@@ -267,9 +267,18 @@ void TRecordsBitmap::Invert() {
   CombineBytes(buffer_.data(), buffer_.data(), UsedBytes(), [](uint64_t a, uint64_t) { return ~a; });
 }
 
+// A set whose members are listed has no other bit set in its whole buffer (it was
+// emptied whole, then changed member by member): clearing those members' bytes empties
+// it, as a pooled set taken again after a filter of one key would be, without writing
+// every byte of a large table's set.
 void TRecordsBitmap::ClearAll() {
+  std::span<const int32_t> members;
+  if (ListedMembers(members)) {
+    for (const int32_t record : members) buffer_[ByteOf(record)] = 0;
+  } else {
+    std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
+  }
   ++changeCount_;
-  std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
   listedCount_ = 0;
   listedAt_ = changeCount_;
 }

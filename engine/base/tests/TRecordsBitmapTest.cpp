@@ -458,7 +458,18 @@ TEST(TRecordsBitmap, ListedMembersAreTheMembersOfAnEmptiedSet) {
     c.operation(bitmap);
     std::span<const int32_t> members;
     ASSERT_EQ(bitmap.ListedMembers(members), c.listed) << c.what;
-    if (!c.listed) continue;
+    if (!c.listed) {
+      // Emptied again, by whatever way, no bit of the whole buffer is left.
+      TRecordsBitmap emptied;
+      emptied.Assign(bitmap);
+      emptied.ClearAll();
+      bitmap.ClearAll();
+      for (TRecordsBitmap* set : {&bitmap, &emptied}) {
+        set->SetRecordCount(set->BufferSize() * 8);
+        EXPECT_EQ(set->CountRecords(), 0) << c.what;
+      }
+      continue;
+    }
     std::vector<int32_t> listed(members.begin(), members.end());
     std::sort(listed.begin(), listed.end());
     std::vector<int32_t> held;
@@ -466,6 +477,9 @@ TEST(TRecordsBitmap, ListedMembersAreTheMembersOfAnEmptiedSet) {
       if (bitmap.HasRecord(n)) held.push_back(n);
     }
     EXPECT_EQ(listed, held) << c.what;
+    bitmap.ClearAll();
+    bitmap.SetRecordCount(bitmap.BufferSize() * 8);
+    EXPECT_EQ(bitmap.CountRecords(), 0) << c.what;
   }
   TRecordsBitmap fresh;
   fresh.SetRecordCount(10);
