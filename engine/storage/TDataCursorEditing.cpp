@@ -36,12 +36,6 @@ std::span<const uint8_t> KeyBytes(const TIndexHandle& index, const uint8_t* key)
   return {key, static_cast<size_t>(index.Order().Descriptor.KeyLength)};
 }
 
-std::vector<uint8_t> DeletedKey(const uint8_t* record) {
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
-  TCursorIndex::BuildDeletedKey(record, key.data());
-  return key;
-}
-
 // A copy of a record that a delete changes on its way out of the table: on the stack
 // for a record of the usual size, so that a delete takes no memory for it.
 class TRecordCopy {
@@ -120,9 +114,9 @@ void TDataCursor::CheckUniqueKeys(const uint8_t* buffer, const uint8_t* current)
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   const TIndexKeyRun* deferred = DeferredKeysOf(deletedSlots);
   if (deferred == nullptr) InsertDeferredDeletedKeys();
-  const std::vector<uint8_t> identifier = DeletedKey(buffer);
-  const bool held = deferred != nullptr ? deferred->HoldsEqual(identifier.data())
-                                        : deletedSlots.KeyExists(files_, identifier.data());
+  const TDeletedKey identifier(buffer);
+  const bool held = deferred != nullptr ? deferred->HoldsEqual(identifier.bytes)
+                                        : deletedSlots.KeyExists(files_, identifier.bytes);
   if (held) RaiseIndex(KORVEL_KEYVIOL, deletedSlots.Name());
 }
 

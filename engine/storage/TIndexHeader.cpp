@@ -85,9 +85,7 @@ void TIndexHeader::ImageForDisk(uint8_t* out) const {
   std::memcpy(out, image_.data(), kIndexPageSize);
   // Without a temporary index the image is the header's own, as every flush of most
   // tables writes it: no slot moves.
-  bool anyTemporary = false;
-  for (int i = 0; i < kIndexSlots && !anyTemporary; ++i) anyTemporary = IsTemporary(i);
-  if (!anyTemporary) return;
+  if (!AnyTemporary()) return;
   const auto order = PersistentSlotOrder();
   for (int to = 1; to <= kMaxSecondaryIndexes; ++to) {
     uint8_t* slot = out + kDescriptorsOffset + kIndexDescriptorSize * to;
@@ -318,11 +316,15 @@ bool TIndexHeader::IndexNameExists(std::string_view name) const {
   return false;
 }
 
+bool TIndexHeader::AnyTemporary() const {
+  for (int i = 0; i < kIndexSlots; ++i)
+    if (IsTemporary(i)) return true;
+  return false;
+}
+
 void TIndexHeader::DropTemporaryDescriptors() {
   ++descriptorGeneration_;
-  bool any = false;
-  for (int i = 0; i < kIndexSlots; ++i) any = any || IsTemporary(i);
-  if (!any) return;
+  if (!AnyTemporary()) return;
   uint8_t laidOut[kIndexPageSize];
   ImageForDisk(laidOut);
   // The descriptors and the count only: the record count and the flags after the

@@ -134,6 +134,8 @@ class TIndexHeader {
   void VerifyHeader(const TIndexFieldCatalog& fields) const;
 
  private:
+  // Whether any slot holds a temporary index.
+  bool AnyTemporary() const;
   static constexpr int kDescriptorsOffset = 14;
   static constexpr int kRecordCountOffset = 3974;
   static constexpr int kRecordOrderOffset = 3978;
