@@ -13,7 +13,7 @@
 #include "tools/common/CDataOperate.h"
 #include "tools/common/DelimitedText.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -286,4 +286,4 @@ void StatisticsCheck::CompareRetired(platform::TClientDataSet& tx, const Statist
   tx.SetFiltered(false);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

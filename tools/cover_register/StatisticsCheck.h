@@ -12,7 +12,7 @@
 
 #include "platform/dataset/TClientDataSet.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // One statistics table: Cell(k, r) is cell k of row r, 0 when missing or no whole number.
 class StatisticsGrid {
@@ -78,4 +78,4 @@ class StatisticsCheck {
   int result_ = 0;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

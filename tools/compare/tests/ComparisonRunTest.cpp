@@ -25,7 +25,7 @@ namespace {
 class ComparisonRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     ASSERT_TRUE(fixtures::InsertSetSixUnits(Connection()));
   }
   std::string ExeDir() const { return folder_.Win("") + "\\"; }
