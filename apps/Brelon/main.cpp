@@ -2,4 +2,6 @@
 
 #include "tools/cover_register/forms/RunCoverRegisterTool.h"
 
-int main(int argc, char** argv) { return tools::RunToolProgram(argc, argv, tools::BrelonBuild()); }
+int main(int argc, char** argv) {
+  return tools::cover_register::RunToolProgram(argc, argv, tools::cover_register::BrelonBuild());
+}

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
           return true;
         },
         [&] {
-          ListMade(tools::ToolsInstallation(folder).Complete());
+          ListMade(tools::cover_register::ToolsInstallation(folder).Complete());
           return true;
         },
         [&] { return CompleteShell(folder); }};

@@ -49,6 +49,9 @@
 namespace {
 
 using platform::Gbk;
+using tools::cover_register::BigTableKind;
+using tools::cover_register::BigTableName;
+using tools::cover_register::kBigTableFirstCounter;
 
 // The timed steps are kept out of line so that a profile can be limited to one of them.
 
@@ -246,16 +249,16 @@ void MakeBigTableYear(platform::access::TADOConnection* connection, int count) {
 // the builder shows them: each counter that holds a value as that number, the others
 // empty.
 bool CellsAgree(platform::access::TADOConnection* connection, const tools::compare::F1Workbook& book) {
-  for (tools::BigTableKind kind : {tools::BigTableKind::LX, tools::BigTableKind::TX}) {
-    const int sheet = kind == tools::BigTableKind::LX ? 1 : 2;
+  for (BigTableKind kind : {BigTableKind::LX, BigTableKind::TX}) {
+    const int sheet = kind == BigTableKind::LX ? 1 : 2;
     platform::access::TADOQuery rows;
     rows.SetConnection(connection);
-    rows.SQL().Add("Select * From " + tools::BigTableName(kind) + Gbk(" Where 统计年度='2013' Order By 中央地方, 单位序号"));
+    rows.SQL().Add("Select * From " + BigTableName(kind) + Gbk(" Where 统计年度='2013' Order By 中央地方, 单位序号"));
     rows.Open();
     int row = 4;
     for (rows.First(); !rows.Eof(); rows.Next(), ++row) {
       if (book.TextSRC(sheet, row, 2) != rows.Fields(4)->AsString()) return false;
-      for (int position = tools::kBigTableFirstCounter; position < rows.FieldCount(); ++position) {
+      for (int position = kBigTableFirstCounter; position < rows.FieldCount(); ++position) {
         const platform::TField* field = rows.Fields(position);
         const std::string shown = book.TextSRC(sheet, row, position - 2);
         if (shown != (field->IsNull() ? std::string() : field->AsString())) return false;
@@ -349,7 +352,7 @@ int main(int argc, char** argv) {
   // the statistics set itself.
   bench::RunInChild<bool>([&] {
     MakeStatisticsSet(exeDir, Units(count));
-    tools::ToolsInstallation(exeDir).Complete();
+    tools::cover_register::ToolsInstallation(exeDir).Complete();
     return true;
   });
   const double tool = bench::RunInChild<double>([&] { return ThroughTheTool(exeDir); });

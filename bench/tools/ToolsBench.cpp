@@ -106,8 +106,9 @@ void FillPlain(const std::string& path, int rows) {
 [[gnu::noinline]] double ThroughTheTool(const std::string& exeDir, int edits) {
   const auto start = std::chrono::steady_clock::now();
   tools::CGlobalVariant global(exeDir);
-  tools::RegisterLogic logic(tools::RegisterKind::LX, [&] { return global.GetSharedConnection(); },
-                             [] { return tools::RegisterLogic::CoverUnit{}; });
+  using tools::cover_register::RegisterLogic;
+  RegisterLogic logic(tools::cover_register::RegisterKind::LX, [&] { return global.GetSharedConnection(); },
+                      [] { return RegisterLogic::CoverUnit{}; });
   logic.ReloadRecords();
   logic.TitleClick(Gbk("姓名"));
   platform::TClientDataSet& data = logic.DataSet();
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string exeDir = platform::LinuxPathToWin(folder.string()) + "\\";
-  tools::ToolsInstallation(exeDir).Complete();
+  tools::cover_register::ToolsInstallation(exeDir).Complete();
   // Filled in a child too, so that both sides fork from the same small parent (a child
   // writing into heap the parent had used copies its pages first).
   bench::RunInChild<bool>([&] {

@@ -277,6 +277,8 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   // ---- Execution (TDataQueryExecute.cpp) ----
   // Runs the query; `cursor` the result cursor of a SELECT, else nullptr.
   void ExecuteQuery(TDataCursor*& cursor);
+  void ResetJoins();
+  // ---- The reads a run holds (TDataQueryReads.cpp) ----
   void ReportProgress(int32_t percent, bool& cancel);
   // The statement reads of the sources, whose start takes in the changes made since
   // the last run (as RefreshSources does).
@@ -284,7 +286,6 @@ class TDataQuery : public TDataQueryOptions, public TExpressionLinks {
   void EndSourceReads();
   // The run walks the slots of its one source, and few of them.
   bool WalksFewRecords() const;
-  void ResetJoins();
   // Gives back the reads the joins' look-ups share; never raises.
   void GiveBackJoinReads() noexcept;
 

@@ -29,12 +29,6 @@ void CheckCondition(TDataQuery& query, TExpToken* condition) {
   if (condition->DataType != edtBoolean) RaiseSqlError("WHERE or JOIN clause must be a boolean expression");
 }
 
-// A run walking at most this many records of its one source keeps the read it took for
-// its change check until the walk ends: the records are read under that check instead
-// of each read taking the lock and checking again. Longer walks let it go once the
-// conditions are placed, so that writers elsewhere are not kept waiting.
-constexpr int32_t kHeldWalkRecords = 256;
-
 // The statement reads of the sources, from the change check that starts a materialised
 // run until End. A run that fails ends them quietly: its own failure is the one the
 // caller hears of.
@@ -91,19 +85,6 @@ void TDataQuery::ResetJoins() {
   WalkFoundEmptyTable = false;
 }
 
-void TDataQuery::GiveBackJoinReads() noexcept {
-  for (auto& table : Sources) {
-    for (auto& join : table->Joins) {
-      try {
-        join->GiveBackRead();
-      } catch (...) {
-        // The lock goes with the table's close at the latest; the run's own outcome
-        // is the one the caller hears of.
-      }
-    }
-  }
-}
-
 void TDataQuery::BindConditions() {
   CheckConditions();
   RefreshSources();
@@ -125,36 +106,6 @@ void TDataQuery::CheckConditions() {
   }
   const bool single = Sources.size() == 1 && Statement->Queries.size() == 1;
   CheckedConditions.EndCheck(params, WhereCondition, ResidueConditions[0], single);
-}
-
-// A remote cursor is refreshed instead: the server reads for it.
-void TDataQuery::BeginSourceReads() {
-  for (auto& table : Sources) {
-    if (table->Cursor->IsRemote()) {
-      table->Cursor->Refresh();
-    } else {
-      table->Cursor->BeginRead();
-    }
-  }
-}
-
-bool TDataQuery::WalksFewRecords() const {
-  return Sources.size() == 1 && Sources.front()->WalksSlots() &&
-         Sources.front()->WalkedRecordCount() <= kHeldWalkRecords;
-}
-
-void TDataQuery::EndSourceReads() {
-  for (auto& table : Sources) table->Cursor->EndRead();
-}
-
-void TDataQuery::ReportProgress(int32_t percent, bool& cancel) {
-  if (!Statement->ProgressHandler) return;
-  // What the handler does (another process's write, say) must not wait for a read
-  // the joins' look-ups share.
-  if (HoldsJoinReads) GiveBackJoinReads();
-  bool continueRun = true;
-  Statement->ProgressHandler(percent, continueRun);
-  if (!continueRun) cancel = true;
 }
 
 void TDataQuery::ExecuteQuery(TDataCursor*& cursor) {

@@ -25,6 +25,11 @@
 
 namespace tools::compare {
 
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+using cover_register::TryAddYearDataIndex;
+using cover_register::kBigTableFirstCounter;
+
 namespace {
 
 using platform::Gbk;

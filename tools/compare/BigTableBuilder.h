@@ -59,7 +59,9 @@ class BigTableBuilder {
   void BuildTotalRows(Batches& batches);
   void Status(const std::string& text);
   void Step();
-  BuiltBigTableRows& Built(BigTableKind kind) { return built_[kind == BigTableKind::LX ? 0 : 1]; }
+  BuiltBigTableRows& Built(cover_register::BigTableKind kind) {
+    return built_[kind == cover_register::BigTableKind::LX ? 0 : 1];
+  }
   // Shows the tables, from the rows the build wrote where they stand for the tables.
   void Show(F1Workbook& book, bool fromBuilt);
   // A side's summary unit (统计汇总) found among the rows built.
@@ -73,7 +75,8 @@ class BigTableBuilder {
   // those give what the totals' statements read: the rows are the table's, the
   // year, side and name fields are texts, each side has at most one such unit, and
   // its myGuid is its own. Nothing elsewhere. `target`: the table's empty query.
-  std::optional<std::array<SummaryUnit, 2>> BuiltSummaryUnits(BigTableKind kind, const platform::access::TADOQuery& target);
+  std::optional<std::array<SummaryUnit, 2>> BuiltSummaryUnits(cover_register::BigTableKind kind,
+                                                              const platform::access::TADOQuery& target);
   // A unit's number and name on its sheet row, after its status text.
   void ShowUnit(F1Workbook& book, int row, const std::string& number, const std::string& name);
 

@@ -10,6 +10,8 @@
 
 namespace tools::compare {
 
+using cover_register::kBigTableFirstCounter;
+
 BigTableInsert::BigTableInsert(platform::access::TADOConnection* connection, const std::string& table,
                                const platform::TDataSet& record)
     : connection_(connection), record_(record) {

@@ -11,6 +11,10 @@
 
 namespace tools::compare {
 
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+using cover_register::kBigTableFirstCounter;
+
 using platform::Gbk;
 
 BigTableRow::BigTableRow(const platform::TDataSet& data) {

@@ -7,6 +7,8 @@
 
 namespace tools::compare {
 
+using cover_register::kBigTableFirstCounter;
+
 namespace {
 
 bool HasAsciiLetter(const std::string& text) {

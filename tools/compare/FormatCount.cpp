@@ -4,7 +4,7 @@
 
 #include "platform/Gbk.h"
 
-namespace tools {
+namespace tools::compare {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string Pct(int64_t a, int64_t b) {
   return ReportTenthsText(RoundedReportTenths(a * 1000, b));
 }
 
-}  // namespace tools
+}  // namespace tools::compare

@@ -75,7 +75,7 @@ void WordReportButtons::btn_Word_SimpleClick() {
 
 void WordReportButtons::btn_Word_DescriptionClick() {
   window_.enableButtons(false);
-  const bool written = Report(Gbk("汇总表说明"), [](tools::WordSelection& selection, const ReportContext& context) {
+  const bool written = Report(Gbk("汇总表说明"), [](WordSelection& selection, const ReportContext& context) {
     WriteSummaryNote(selection, context);
     WriteSummaryAppendices(selection, context);
   });
@@ -85,7 +85,7 @@ void WordReportButtons::btn_Word_DescriptionClick() {
 bool WordReportButtons::Report(const std::string& caption, const Writer& write) {
   // Each report owns its document, so a click re-entered through the step hook
   // never writes into another's.
-  tools::WordSelection selection;
+  WordSelection selection;
   ReportContext context;
   context.connection = connection_;
   context.year = year_;
@@ -108,7 +108,7 @@ bool WordReportButtons::Report(const std::string& caption, const Writer& write) 
   return written;
 }
 
-void WordReportButtons::SaveAndOpen(const tools::WordSelection& selection, const std::string& caption) {
+void WordReportButtons::SaveAndOpen(const WordSelection& selection, const std::string& caption) {
   const std::string folder = NewReportFolder();
   if (folder.empty()) {
     tools::CDataOperate::ShowError(Gbk("无法在临时文件夹“") + platform::Utf8ToGbk(TemporaryFolder()) +

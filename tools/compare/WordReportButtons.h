@@ -47,10 +47,10 @@ class WordReportButtons {
   std::function<std::string()> Today;
 
  private:
-  using Writer = std::function<void(tools::WordSelection&, const ReportContext&)>;
+  using Writer = std::function<void(WordSelection&, const ReportContext&)>;
   // Writes, saves and opens one report; false when it failed (its box shown).
   bool Report(const std::string& caption, const Writer& write);
-  void SaveAndOpen(const tools::WordSelection& selection, const std::string& caption);
+  void SaveAndOpen(const WordSelection& selection, const std::string& caption);
 
   platform::access::TADOConnection* connection_;
   std::string year_;

@@ -24,37 +24,37 @@ constexpr int kReportSize = 17;
 }  // namespace
 
 void ReportPen::Title(const std::string& text) {
-  tools::WordWriteLine(selection_, kCentred, kBlack, text, true, 22, ReportFont("方正小标宋简体"));
+  WordWriteLine(selection_, kCentred, kBlack, text, true, 22, ReportFont("方正小标宋简体"));
 }
 void ReportPen::Heading(const std::string& text) {
-  tools::WordWriteLine(selection_, kLeft, kBlack, text, true, kReportSize, ReportFont("黑体"));
+  WordWriteLine(selection_, kLeft, kBlack, text, true, kReportSize, ReportFont("黑体"));
 }
 void ReportPen::KeyRun(const std::string& text) {
-  tools::WordWriteRun(selection_, kLeft, kBlack, text, true, kReportSize, ReportFont("黑体"));
+  WordWriteRun(selection_, kLeft, kBlack, text, true, kReportSize, ReportFont("黑体"));
 }
 void ReportPen::Body(const std::string& text, int alignment) {
-  tools::WordWriteLine(selection_, alignment, kBlack, text, false, kReportSize, ReportFont("仿宋_GB2312"));
+  WordWriteLine(selection_, alignment, kBlack, text, false, kReportSize, ReportFont("仿宋_GB2312"));
 }
 void ReportPen::BodyRun(const std::string& text) {
-  tools::WordWriteRun(selection_, kLeft, kBlack, text, false, kReportSize, ReportFont("仿宋_GB2312"));
+  WordWriteRun(selection_, kLeft, kBlack, text, false, kReportSize, ReportFont("仿宋_GB2312"));
 }
 void ReportPen::Red(const std::string& text) {
-  tools::WordWriteLine(selection_, kLeft, kRed, text, false, kReportSize, ReportFont("仿宋_GB2312"));
+  WordWriteLine(selection_, kLeft, kRed, text, false, kReportSize, ReportFont("仿宋_GB2312"));
 }
 void ReportPen::RedRun(const std::string& text) {
-  tools::WordWriteRun(selection_, kLeft, kRed, text, false, kReportSize, ReportFont("仿宋_GB2312"));
+  WordWriteRun(selection_, kLeft, kRed, text, false, kReportSize, ReportFont("仿宋_GB2312"));
 }
 void ReportPen::Sub(const std::string& text) {
-  tools::WordWriteRun(selection_, kLeft, kBlack, text, true, kReportSize, ReportFont("楷体_GB2312"));
+  WordWriteRun(selection_, kLeft, kBlack, text, true, kReportSize, ReportFont("楷体_GB2312"));
 }
 void ReportPen::Ref(const std::string& text) {
-  tools::WordWriteRun(selection_, kLeft, kBlack, text, false, kReportSize, ReportFont("楷体_GB2312"));
+  WordWriteRun(selection_, kLeft, kBlack, text, false, kReportSize, ReportFont("楷体_GB2312"));
 }
 void ReportPen::Blank(int alignment, const char* fontUtf8) {
-  tools::WordWriteLine(selection_, alignment, kBlack, "", false, kReportSize, ReportFont(fontUtf8));
+  WordWriteLine(selection_, alignment, kBlack, "", false, kReportSize, ReportFont(fontUtf8));
 }
 void ReportPen::Caption(const std::string& text) {
-  tools::WordWriteLine(selection_, kCentred, kBlack, text, false, kReportSize, ReportFont("仿宋_GB2312"));
+  WordWriteLine(selection_, kCentred, kBlack, text, false, kReportSize, ReportFont("仿宋_GB2312"));
 }
 void ReportPen::Figure(int n, const std::string& text) {
   Body(text);

@@ -14,7 +14,7 @@ class ReportPen {
   static constexpr int kLeft = 0, kCentred = 1, kRight = 2;
   static constexpr int kBlack = 0, kRed = 255;
 
-  explicit ReportPen(tools::WordSelection& selection) : selection_(selection) {}
+  explicit ReportPen(WordSelection& selection) : selection_(selection) {}
 
   void Title(const std::string& text);
   void Heading(const std::string& text);  // also the Key style
@@ -32,10 +32,10 @@ class ReportPen {
   // Body `text`, two centred blank lines for the figure, and its caption "图" + n.
   void Figure(int n, const std::string& text);
 
-  tools::WordSelection& Selection() { return selection_; }
+  WordSelection& Selection() { return selection_; }
 
  private:
-  tools::WordSelection& selection_;
+  WordSelection& selection_;
 };
 
 }  // namespace tools::compare

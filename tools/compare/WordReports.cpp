@@ -11,10 +11,12 @@
 
 namespace tools::compare {
 
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+
 namespace {
 
 using platform::Gbk;
-using tools::FormatCount;
 
 void ReportStatus(const ReportContext& context, const std::string& text) {
   if (context.status) context.status(text);
@@ -58,14 +60,14 @@ std::vector<std::function<void()>> UnitSteps(ReportPen& pen, const BigTableRow& 
   };
 }
 
-void FinishReport(tools::WordSelection& selection, const ReportContext& context) {
+void FinishReport(WordSelection& selection, const ReportContext& context) {
   selection.SetDocumentFontName("Times New Roman");
   ReportStatus(context, Gbk("完成"));
 }
 
 }  // namespace
 
-void WriteUnitReport(tools::WordSelection& selection, const ReportContext& context) {
+void WriteUnitReport(WordSelection& selection, const ReportContext& context) {
   ReportPen pen(selection);
   auto rows = OpenOrStop(context.connection, "Select * From " + BigTableName(BigTableKind::LX) +
                                                  YearCondition(context.year) + Gbk(" Order By 中央地方, 单位序号"));
@@ -83,7 +85,7 @@ void WriteUnitReport(tools::WordSelection& selection, const ReportContext& conte
   FinishReport(selection, context);
 }
 
-void WriteMainFigures(tools::WordSelection& selection, const ReportContext& context) {
+void WriteMainFigures(WordSelection& selection, const ReportContext& context) {
   ReportPen pen(selection);
   const BigTableRow l = FirstRow(context.connection, TotalsRowSql(true, context.year));
   const BigTableRow t = FirstRow(context.connection, TotalsRowSql(false, context.year));

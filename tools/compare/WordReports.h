@@ -29,11 +29,11 @@ struct ReportContext {
 // 分地区离休情况: one section per row of 大数表_离休 of the year (the totals row too),
 // until the step hook says stop; then every run's Latin font "Times New Roman" and
 // the status "完成".
-void WriteUnitReport(tools::WordSelection& selection, const ReportContext& context);
+void WriteUnitReport(WordSelection& selection, const ReportContext& context);
 // 统计主要数据.
-void WriteMainFigures(tools::WordSelection& selection, const ReportContext& context);
+void WriteMainFigures(WordSelection& selection, const ReportContext& context);
 // 汇总表说明 and its two appendix tables, in one document.
-void WriteSummaryNote(tools::WordSelection& selection, const ReportContext& context);
-void WriteSummaryAppendices(tools::WordSelection& selection, const ReportContext& context);
+void WriteSummaryNote(WordSelection& selection, const ReportContext& context);
+void WriteSummaryAppendices(WordSelection& selection, const ReportContext& context);
 
 }  // namespace tools::compare

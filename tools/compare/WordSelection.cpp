@@ -7,7 +7,7 @@
 #include "tools/compare/WordTable.h"
 #include "tools/compare/WordValues.h"
 
-namespace tools {
+namespace tools::compare {
 
 using platform::DocxParagraph;
 using platform::DocxRunFormat;
@@ -79,7 +79,7 @@ void WordSelection::SetAlignment(int wordAlignment) {
 }
 
 void WordSelection::SetFontName(const std::string& gbk) {
-  ChangeFormat([&](DocxRunFormat& format) { tools::SetFontName(format, gbk); });
+  ChangeFormat([&](DocxRunFormat& format) { compare::SetFontName(format, gbk); });
 }
 
 void WordSelection::SetFontSize(int points) {
@@ -141,4 +141,4 @@ void WordSelection::SetDocumentFontName(const std::string& latinFont) {
   platform::SetLatinFontOfEveryRun(document_, latinFont);
 }
 
-}  // namespace tools
+}  // namespace tools::compare

@@ -19,7 +19,7 @@
 
 #include "platform/DocxWriter.h"
 
-namespace tools {
+namespace tools::compare {
 
 class WordTable;
 
@@ -72,4 +72,4 @@ class WordSelection {
   size_t selectedRun_ = 0;
 };
 
-}  // namespace tools
+}  // namespace tools::compare

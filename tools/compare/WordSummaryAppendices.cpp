@@ -19,6 +19,9 @@
 
 namespace tools::compare {
 
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+
 namespace {
 
 using platform::Gbk;
@@ -30,8 +33,8 @@ const std::string& TableFont() {
   return font;
 }
 
-void PutCell(tools::WordTable& table, int row, int column, const std::string& text, int alignment, bool bold) {
-  tools::WordWriteCell(table.Cell(row, column), alignment, ReportPen::kBlack, text, bold, kTableSize, TableFont());
+void PutCell(WordTable& table, int row, int column, const std::string& text, int alignment, bool bold) {
+  WordWriteCell(table.Cell(row, column), alignment, ReportPen::kBlack, text, bold, kTableSize, TableFont());
 }
 
 // What one appendix table lists: the counter, the condition a unit meets to be
@@ -43,7 +46,7 @@ struct AppendixCounter {
   int subtotalAlignment;  // of the label "小计（中央）"
 };
 
-void PutSide(tools::WordTable& table, const ReportContext& context, const AppendixCounter& what, const char* side,
+void PutSide(WordTable& table, const ReportContext& context, const AppendixCounter& what, const char* side,
              const char* label) {
   const std::string where = YearCondition(context.year) + Gbk(" and 中央地方='") + Gbk(side) + Gbk("' and ") +
                             Gbk(what.counter) + Gbk(what.condition);
@@ -53,7 +56,7 @@ void PutSide(tools::WordTable& table, const ReportContext& context, const Append
   table.AddRow();
   int row = static_cast<int>(table.RowCount());
   PutCell(table, row, 2, Gbk(label), what.subtotalAlignment, true);
-  PutCell(table, row, what.countColumn, tools::FormatCount(sum), ReportPen::kCentred, true);
+  PutCell(table, row, what.countColumn, FormatCount(sum), ReportPen::kCentred, true);
   auto units = OpenOrStop(context.connection, Gbk("Select 单位名称,") + Gbk(what.counter) + " From " +
                                                   BigTableName(BigTableKind::LX) + where + Gbk(" Order By 单位序号"));
   int number = 1;
@@ -66,8 +69,8 @@ void PutSide(tools::WordTable& table, const ReportContext& context, const Append
   }
 }
 
-tools::WordTable NewAppendixTable(tools::WordSelection& selection, const std::vector<double>& widths) {
-  tools::WordTable table = selection.AddTable(1, static_cast<int>(widths.size()));
+WordTable NewAppendixTable(WordSelection& selection, const std::vector<double>& widths) {
+  WordTable table = selection.AddTable(1, static_cast<int>(widths.size()));
   table.SetCellsVerticalAlignment(1);
   table.SetFont(TableFont(), kTableSize, false);
   table.SetParagraphAlignment(ReportPen::kCentred);
@@ -75,18 +78,18 @@ tools::WordTable NewAppendixTable(tools::WordSelection& selection, const std::ve
   return table;
 }
 
-void FrameAll(tools::WordTable& table) {
+void FrameAll(WordTable& table) {
   for (int border : {-2, -4, -1, -3, -5, -6}) table.SetBorder(border, 1);
 }
 
-void AppendixHeading(tools::WordSelection& selection, const char* number, const std::string& title) {
-  tools::WordWriteLine(selection, ReportPen::kLeft, ReportPen::kBlack, Gbk(number), false, kTableSize, TableFont());
-  tools::WordWriteLine(selection, ReportPen::kCentred, ReportPen::kBlack, title, true, 22, Gbk("华文中宋"));
+void AppendixHeading(WordSelection& selection, const char* number, const std::string& title) {
+  WordWriteLine(selection, ReportPen::kLeft, ReportPen::kBlack, Gbk(number), false, kTableSize, TableFont());
+  WordWriteLine(selection, ReportPen::kCentred, ReportPen::kBlack, title, true, 22, Gbk("华文中宋"));
 }
 
 }  // namespace
 
-void WriteSummaryAppendices(tools::WordSelection& selection, const ReportContext& context) {
+void WriteSummaryAppendices(WordSelection& selection, const ReportContext& context) {
   const std::string& y = context.year;
   const std::string before = YearBefore(y);
   const std::string totalsWhere = YearCondition(y) + Gbk(" and 单位名称='统计汇总'");
@@ -94,7 +97,7 @@ void WriteSummaryAppendices(tools::WordSelection& selection, const ReportContext
 
   selection.InsertPageBreak();
   AppendixHeading(selection, "附件一：", y + Gbk("年离休干部新增情况统计表"));
-  tools::WordTable first = NewAppendixTable(selection, {60, 250, 120});
+  WordTable first = NewAppendixTable(selection, {60, 250, 120});
   const std::string newTotal = tools::CDataOperate::QueryString(
       context.connection, Gbk("Select 合计_本年度办理离休手续干部数 From ") + lx + totalsWhere);
   PutCell(first, 1, 1, Gbk("序号"), ReportPen::kCentred, true);
@@ -111,7 +114,7 @@ void WriteSummaryAppendices(tools::WordSelection& selection, const ReportContext
 
   AppendixHeading(selection, "附件二：", y + Gbk("年离休干部差数情况统计表"));
   const std::vector<double> widths = {30, 180, 45, 45, 45, 45, 45};
-  tools::WordTable second = NewAppendixTable(selection, widths);
+  WordTable second = NewAppendixTable(selection, widths);
   second.SetLineSpacingExactly(20);
   const std::vector<std::string> captions = {Gbk("序号"),         Gbk("单位名称"),     y + Gbk("年接收"), y + Gbk("年移交"),
                                              before + Gbk("年漏统"), before + Gbk("年重统"), Gbk("差数")};
@@ -129,7 +132,7 @@ void WriteSummaryAppendices(tools::WordSelection& selection, const ReportContext
   FrameAll(second);
   second.Merge(2, 1, 2);
   selection.SelectEndOf(second);
-  tools::WordWriteRun(selection, ReportPen::kLeft, ReportPen::kBlack,
+  WordWriteRun(selection, ReportPen::kLeft, ReportPen::kBlack,
                       Gbk("注：差数＝") + y + Gbk("年接收-") + y + Gbk("年移交+") + before + Gbk("年漏统-") + before +
                           Gbk("年重统"),
                       false, kTableSize, TableFont());

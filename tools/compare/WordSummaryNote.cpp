@@ -16,11 +16,12 @@
 
 namespace tools::compare {
 
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+
 namespace {
 
 using platform::Gbk;
-using tools::FormatCount;
-using tools::Pct;
 
 std::string LxTable() { return BigTableName(BigTableKind::LX); }
 
@@ -124,7 +125,7 @@ void NotePartyMembers(ReportPen& pen, const BigTableRow& l, const BigTableRow& t
 
 }  // namespace
 
-void WriteSummaryNote(tools::WordSelection& selection, const ReportContext& context) {
+void WriteSummaryNote(WordSelection& selection, const ReportContext& context) {
   ReportPen pen(selection);
   const BigTableRow l = FirstRow(context.connection, TotalsRowSql(true, context.year));
   const BigTableRow t = FirstRow(context.connection, TotalsRowSql(false, context.year));

@@ -5,7 +5,7 @@
 
 #include "tools/compare/WordValues.h"
 
-namespace tools {
+namespace tools::compare {
 
 using platform::DocxCell;
 using platform::DocxParagraph;
@@ -158,4 +158,4 @@ void SetCellColor(DocxCell& cell, int wordColor) {
   ChangeCellFormat(cell, [&](DocxRunFormat& format) { format.color = RgbOf(wordColor); });
 }
 
-}  // namespace tools
+}  // namespace tools::compare

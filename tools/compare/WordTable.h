@@ -10,7 +10,7 @@
 
 #include "platform/DocxWriter.h"
 
-namespace tools {
+namespace tools::compare {
 
 class WordTable {
  public:
@@ -51,4 +51,4 @@ void SetCellFontSize(platform::DocxCell& cell, int points);
 void SetCellBold(platform::DocxCell& cell, bool bold);
 void SetCellColor(platform::DocxCell& cell, int wordColor);
 
-}  // namespace tools
+}  // namespace tools::compare

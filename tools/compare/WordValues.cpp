@@ -1,6 +1,6 @@
 #include "tools/compare/WordValues.h"
 
-namespace tools {
+namespace tools::compare {
 
 platform::DocxAlignment AlignmentOf(int wordAlignment) {
   switch (wordAlignment) {
@@ -34,4 +34,4 @@ std::vector<std::string> SplitAtLineEnds(const std::string& text) {
   return pieces;
 }
 
-}  // namespace tools
+}  // namespace tools::compare

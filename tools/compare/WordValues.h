@@ -8,7 +8,7 @@
 
 #include "platform/DocxWriter.h"
 
-namespace tools {
+namespace tools::compare {
 
 // 0 left, 1 centred, 2 right; any other value is left.
 platform::DocxAlignment AlignmentOf(int wordAlignment);
@@ -19,4 +19,4 @@ void SetFontName(platform::DocxRunFormat& format, const std::string& gbkName);
 // The text's pieces between line ends (CR LF, CR or LF): one more piece than line ends.
 std::vector<std::string> SplitAtLineEnds(const std::string& text);
 
-}  // namespace tools
+}  // namespace tools::compare

@@ -2,7 +2,7 @@
 
 #include "tools/compare/WordTable.h"
 
-namespace tools {
+namespace tools::compare {
 
 void WordWriteLine(WordSelection& selection, int alignment, int color, const std::string& text, bool bold, int size,
                    const std::string& font) {
@@ -36,4 +36,4 @@ void WordWriteCell(platform::DocxCell& cell, int alignment, int color, const std
   SetCellColor(cell, color);
 }
 
-}  // namespace tools
+}  // namespace tools::compare

@@ -14,7 +14,7 @@
 #include "platform/DocxWriter.h"
 #include "tools/compare/WordSelection.h"
 
-namespace tools {
+namespace tools::compare {
 
 void WordWriteLine(WordSelection& selection, int alignment, int color, const std::string& text, bool bold, int size,
                    const std::string& font);
@@ -23,4 +23,4 @@ void WordWriteRun(WordSelection& selection, int alignment, int color, const std:
 void WordWriteCell(platform::DocxCell& cell, int alignment, int color, const std::string& text, bool bold, int size,
                    const std::string& font);
 
-}  // namespace tools
+}  // namespace tools::compare

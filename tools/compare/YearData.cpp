@@ -22,6 +22,9 @@
 
 namespace tools::compare {
 
+using cover_register::YearDataSets;
+using cover_register::YearDataTableName;
+
 namespace {
 
 using platform::Gbk;

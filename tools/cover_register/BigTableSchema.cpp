@@ -2,7 +2,7 @@
 
 #include "platform/Gbk.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -73,4 +73,4 @@ void CreateBigTable(platform::access::TADOConnection& connection, BigTableKind k
   connection.Execute("Create Index " + table + "_myGuid On " + table + " (myGuid)");
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -10,7 +10,7 @@
 
 #include "platform/access/TADOConnection.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 enum class BigTableKind { LX, TX };  // 离休, 退休
 
@@ -24,4 +24,4 @@ constexpr int kBigTableFirstCounter = 5;
 // Creates the table and its index on myGuid.
 void CreateBigTable(platform::access::TADOConnection& connection, BigTableKind kind);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -6,7 +6,7 @@
 #include "platform/Gbk.h"
 #include "tools/cover_register/DesignCells.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -322,4 +322,4 @@ platform::Workbook ComparisonTemplateWorkbook(ComparisonSide side) {
   return book;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

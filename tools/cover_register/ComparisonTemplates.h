@@ -8,10 +8,10 @@
 
 #include "platform/Workbook.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 enum class ComparisonSide { A, B, Difference };
 
 platform::Workbook ComparisonTemplateWorkbook(ComparisonSide side);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -4,7 +4,7 @@
 #include "stats/GbkFind.h"
 #include "tools/cover_register/DateDigits.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string CoverDateText(const std::string& stored) {
   return Copy(stored, 1, 4) + Gbk("年") + Copy(stored, 5, 2) + Gbk("月") + Copy(stored, 7, 2) + Gbk("日");
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace tools {
+namespace tools::cover_register {
 
 // What the date edit shows for "no date" ("xxxx年xx月xx日", GBK).
 const std::string& CoverDatePlaceholder();
@@ -24,4 +24,4 @@ std::optional<CoverDate> SplitCoverDate(const std::string& typed);
 // What the date edit shows for a stored 报出时间.
 std::string CoverDateText(const std::string& stored);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -13,7 +13,7 @@
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/CoverDate.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -151,4 +151,4 @@ CoverSaveResult CoverStore::Save(const CoverEdits& edits) const {
   return result;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

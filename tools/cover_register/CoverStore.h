@@ -9,7 +9,7 @@
 
 #include "platform/access/TADOConnection.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // The texts of the cover edits (GBK).
 struct CoverEdits {
@@ -62,4 +62,4 @@ class CoverStore {
   std::string exeDir_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -4,7 +4,7 @@
 
 #include "platform/Gbk.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string RegisterDateRefusal(const std::string& column, const std::string& te
          text + platform::Gbk("”未被接受!");
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

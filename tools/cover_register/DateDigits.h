@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tools {
+namespace tools::cover_register {
 
 // Whether the four, two and two digits name a day of the calendar.
 bool IsCalendarDay(const std::string& year, const std::string& month, const std::string& day);
@@ -15,4 +15,4 @@ bool IsCalendarDay(const std::string& year, const std::string& month, const std:
 // (19550101).
 std::string RegisterDateRefusal(const std::string& column, const std::string& text);
 
-}  // namespace tools
+}  // namespace tools::cover_register

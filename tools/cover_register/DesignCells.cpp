@@ -2,7 +2,7 @@
 
 #include "platform/Gbk.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 platform::CellFormat DesignLook(const char* font, double size, bool bold, platform::HorizontalAlign horizontal,
                                 bool framed) {
@@ -27,4 +27,4 @@ void DesignPut(platform::Sheet& sheet, const platform::CellRange& range, const c
   DesignPutText(sheet, range, platform::Gbk(text), format);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -4,7 +4,7 @@
 
 #include "platform/Workbook.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // The font of a template's body text.
 inline constexpr const char* kBodyFont = "宋体";
@@ -24,4 +24,4 @@ void DesignPutText(platform::Sheet& sheet, const platform::CellRange& range, con
 void DesignPut(platform::Sheet& sheet, const platform::CellRange& range, const char* text,
                const platform::CellFormat& format);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -3,7 +3,7 @@
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::string PersonImportMessage(RegisterKind kind, int count) {
   return message;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -10,7 +10,7 @@
 #include "platform/dataset/TDataSet.h"
 #include "tools/cover_register/VkqSchema.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // The statement that selects the persons of a register from the subsystem database.
 const std::string& PersonImportStatement(RegisterKind kind);
@@ -23,4 +23,4 @@ std::vector<std::pair<std::string, std::string>> ImportedValues(RegisterKind kin
 // The closing message after `count` persons were read.
 std::string PersonImportMessage(RegisterKind kind, int count);
 
-}  // namespace tools
+}  // namespace tools::cover_register

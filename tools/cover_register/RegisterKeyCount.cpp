@@ -6,7 +6,7 @@
 #include "platform/access/TADOConnection.h"
 #include "tools/common/CDataOperate.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 std::string KeyColumnCondition(const std::string& column, bool emptyValue, const std::string& other) {
   return emptyValue ? "(" + column + "='' or " + column + " is null)" : column + "=" + other;
@@ -38,4 +38,4 @@ int64_t CountOtherRowsWithKey(platform::access::TADOConnection& connection, cons
   }
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

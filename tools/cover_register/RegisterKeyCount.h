@@ -18,7 +18,7 @@ namespace platform::access {
 class TADOConnection;
 }
 
-namespace tools {
+namespace tools::cover_register {
 
 // That key column `column` holds a value: an empty value matches an empty or null cell,
 // any other is compared with `other` (a "?" place, or the value quoted).
@@ -34,4 +34,4 @@ std::string KeyCountStatement(const RegisterKindInfo& info, const std::vector<st
 int64_t CountOtherRowsWithKey(platform::access::TADOConnection& connection, const RegisterKindInfo& info,
                               std::optional<int32_t> id, const std::vector<std::string>& values);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -7,7 +7,7 @@
 #include "platform/access/TADOConnection.h"
 #include "tools/cover_register/RegisterKindInfo.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -39,4 +39,4 @@ void TryAddRegisterIndexes(platform::access::TADOConnection& connection, Registe
   }
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -13,7 +13,7 @@ namespace platform::access {
 class TADOConnection;
 }
 
-namespace tools {
+namespace tools::cover_register {
 
 // Makes the indexes of both registers that the file lacks; a file that holds them is
 // not written. Raises the database layer's error when it cannot.
@@ -24,4 +24,4 @@ void AddRegisterIndexes(platform::access::TADOConnection& connection);
 // the register works as before, only slower, so nothing is raised.
 void TryAddRegisterIndexes(platform::access::TADOConnection& connection, RegisterKind kind);
 
-}  // namespace tools
+}  // namespace tools::cover_register

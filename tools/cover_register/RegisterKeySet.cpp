@@ -14,7 +14,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -470,4 +470,4 @@ int RegisterKeySet::OtherRowHolds(platform::access::TADOConnection& connection, 
   return count > 0 ? 1 : 0;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -33,7 +33,7 @@ class TADOConnection;
 class TADOQuery;
 }
 
-namespace tools {
+namespace tools::cover_register {
 
 class RegisterKeySet {
  public:
@@ -155,4 +155,4 @@ class RegisterKeySet {
   std::vector<std::string_view> values_;            // the key values of a row being taken
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -2,7 +2,7 @@
 
 #include "platform/Gbk.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -128,4 +128,4 @@ const std::string& ApprovalNumberTemplate() {
   return text;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

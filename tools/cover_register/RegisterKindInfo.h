@@ -7,7 +7,7 @@
 
 #include "tools/cover_register/VkqSchema.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 struct SearchRowInfo {
   std::string column;              // GBK
@@ -49,4 +49,4 @@ const std::vector<std::string>& ColumnChoices(RegisterKind kind, const std::stri
 // 待遇批准文号's template text of a new 离休 row.
 const std::string& ApprovalNumberTemplate();
 
-}  // namespace tools
+}  // namespace tools::cover_register

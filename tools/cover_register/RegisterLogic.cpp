@@ -17,7 +17,7 @@
 #include "tools/cover_register/RegisterKeyCount.h"
 #include "tools/cover_register/RegisterKeyIndex.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -582,4 +582,4 @@ bool RegisterLogic::AllRowsComplete() {
   return true;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -19,7 +19,7 @@
 #include "tools/cover_register/RegisterKindInfo.h"
 #include "tools/cover_register/SearchCondition.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class RegisterLogic {
  public:
@@ -139,4 +139,4 @@ class RegisterLogic {
   std::function<void()> pump_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -14,7 +14,7 @@
 #include "tools/cover_register/PersonImport.h"
 #include "tools/cover_register/RegisterLogic.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -146,4 +146,4 @@ int RegisterLogic::ImportPersons(const std::string& subsystemPath) {
   return n;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -13,7 +13,7 @@
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ReportFile.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool ReportExchange::WriteReport(const std::string& path) {
   return true;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -11,7 +11,7 @@
 #include "platform/access/TADOConnection.h"
 #include "tools/cover_register/RegisterLogic.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // The settings of both file dialogs (save: the export's), after making the folders
 // C:\TBSB and C:\TBSB\VKQ when they are missing.
@@ -47,4 +47,4 @@ class ReportExchange {
   RegisterLogic& tx_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -20,7 +20,7 @@
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::string PlaceBlankReport(const std::string& exeDir, const std::string& targe
   return {};
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -10,7 +10,7 @@
 
 #include "platform/access/TADOConnection.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class ReportFile {
  public:
@@ -58,4 +58,4 @@ std::string RefusedReportTarget(const std::string& exeDir, const std::string& ta
 // copy is in place.
 std::string PlaceBlankReport(const std::string& exeDir, const std::string& target);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -4,7 +4,7 @@
 #include "platform/access/SqlQuoting.h"
 #include "tools/common/DelimitedText.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::string TccSearchFields::Command() {
   return PanelCommand(rows, DBType);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

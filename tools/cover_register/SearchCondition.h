@@ -12,7 +12,7 @@
 
 #include "tools/cover_register/TccValue.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 enum class TOpera {
   opEqual,
@@ -125,4 +125,4 @@ class TccSearchFields {
   std::string Command();
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

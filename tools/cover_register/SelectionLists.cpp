@@ -11,7 +11,7 @@
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::vector<ReportUnitItem> ReadReportSetUnits(const std::string& exeDir, int se
   return units;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -9,7 +9,7 @@
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSetProvider.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // 选择子系统's list: every row of TOVU_SysName in <exeDir>Data\Tovu_SYS.mdb by ANO, with a
 // calculated tick field Selected of which at most one row is ticked. `mode` is
@@ -60,4 +60,4 @@ std::vector<ReportSetItem> ReadReportSets(const std::string& exeDir);
 // The units of set `set` from the engine table data in <exeDir>data\<set>, by number.
 std::vector<ReportUnitItem> ReadReportSetUnits(const std::string& exeDir, int set);
 
-}  // namespace tools
+}  // namespace tools::cover_register

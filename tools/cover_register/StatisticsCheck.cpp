@@ -13,7 +13,7 @@
 #include "tools/common/CDataOperate.h"
 #include "tools/common/DelimitedText.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -164,22 +164,37 @@ int StatisticsCheck::CompareWithStatistics(const std::string& year, platform::TC
   lines_.clear();
   result_ = 0;
   FilterReset lxReset(lx), txReset(tx);
-  std::optional<StatisticsChoice> choice;
-  for (const char* set : {"6", "31"}) {
-    const std::string folder = exeDir_ + "data\\" + set;
-    if (!choice && MatchesStatisticsFolder(folder, FilteredCount(lx, "", false), FilteredCount(tx, "", false)))
-      choice = StatisticsChoice{folder, "0"};
-  }
-  if (!choice) choice = choose_();
+  const std::optional<StatisticsChoice> choice = ChooseStatistics(lx, tx);
   if (!choice) return -1;
   const StatisticsTables tables = LoadStatisticsTables(choice->folder, choice->unit);
-  const auto S = [&](size_t k) { return SumOfRanks(tables, k); };
+  CompareTotal(lx, tables);
+  CompareAgeGroups(year, lx, tables);
+  CompareWorkPeriods(lx, tables);
+  ComparePartyMembers(lx, tables);
+  CompareRetired(tx, tables);
+  return result_;
+}
 
+std::optional<StatisticsChoice> StatisticsCheck::ChooseStatistics(platform::TClientDataSet& lx,
+                                                                  platform::TClientDataSet& tx) {
+  for (const char* set : {"6", "31"}) {
+    const std::string folder = exeDir_ + "data\\" + set;
+    if (MatchesStatisticsFolder(folder, FilteredCount(lx, "", false), FilteredCount(tx, "", false)))
+      return StatisticsChoice{folder, "0"};
+  }
+  return choose_();
+}
+
+void StatisticsCheck::CompareTotal(platform::TClientDataSet& lx, const StatisticsTables& tables) {
   lines_.push_back("");
   lines_.push_back(Gbk("一、省部级离休干部登记表与统计表（3、4、5）的比对结果："));
   lines_.push_back(Gbk("1. 人员总数的比对："));
-  Compare(Gbk("   省部级离休干部登记表人员总数("), FilteredCount(lx, "", false), Gbk("= 统计表（3、4、5之和）总数("), S(0));
+  Compare(Gbk("   省部级离休干部登记表人员总数("), FilteredCount(lx, "", false), Gbk("= 统计表（3、4、5之和）总数("),
+          SumOfRanks(tables, 0));
+}
 
+void StatisticsCheck::CompareAgeGroups(const std::string& year, platform::TClientDataSet& lx,
+                                       const StatisticsTables& tables) {
   const std::optional<int64_t> y = stats::WholeNumber(year);
   if (!y) throw platform::EConvertError("'" + year + "' is not a valid integer value");
   const std::string from79 = std::to_string(*y - 79), to70 = std::to_string(*y - 70), to80 = std::to_string(*y - 80);
@@ -188,11 +203,13 @@ int StatisticsCheck::CompareWithStatistics(const std::string& year, platform::TC
   Compare(Replaced(Replaced(Gbk("   出生年月（XXXX0101至YYYY1231）人员数("), "XXXX", from79), "YYYY", to70),
           FilteredCount(lx, Gbk("出生年月>=") + Quoted(from79 + "01") + Gbk(" and 出生年月<=") + Quoted(to70 + "1231"),
                         false),
-          Gbk("= 统计表（3、4、5之和）70岁至79岁人员数("), S(3));
+          Gbk("= 统计表（3、4、5之和）70岁至79岁人员数("), SumOfRanks(tables, 3));
   Compare(Replaced(Gbk("   出生年月（小于XXXX1231）人员数("), "XXXX", to80),
           FilteredCount(lx, Gbk("出生年月<=") + Quoted(to80 + "1231"), false),
-          Gbk("= 统计表（3、4、5之和）80岁及以上人员数("), S(4));
+          Gbk("= 统计表（3、4、5之和）80岁及以上人员数("), SumOfRanks(tables, 4));
+}
 
+void StatisticsCheck::CompareWorkPeriods(platform::TClientDataSet& lx, const StatisticsTables& tables) {
   lines_.push_back("");
   lines_.push_back(Gbk("3. 参加工作时间与参加革命时期的比对："));
   struct Period {
@@ -225,18 +242,23 @@ int StatisticsCheck::CompareWithStatistics(const std::string& year, platform::TC
   };
   size_t cell = 5;
   for (const Period& period : periods) {
-    Compare(Gbk(period.left), FilteredCount(lx, period.filter, false), Gbk(period.right), S(cell++));
-    Compare(Gbk(period.leftBeijing), FilteredCount(lx, period.filter, true), Gbk(period.rightBeijing), S(cell++));
+    Compare(Gbk(period.left), FilteredCount(lx, period.filter, false), Gbk(period.right), SumOfRanks(tables, cell++));
+    Compare(Gbk(period.leftBeijing), FilteredCount(lx, period.filter, true), Gbk(period.rightBeijing),
+            SumOfRanks(tables, cell++));
   }
+}
 
+void StatisticsCheck::ComparePartyMembers(platform::TClientDataSet& lx, const StatisticsTables& tables) {
   lines_.push_back("");
   lines_.push_back(Gbk("4. 入党时间与“中共党员”项的比对："));
   platform::TField* lxJoined = lx.FieldByName(Gbk("入党时间"));
   Compare(Gbk("   入党时间不为空的人员数("), CountedRows(lx, [&] { return ContainsDigit(lxJoined->AsString()); }),
-          Gbk("= 统计表（3、4、5之和）中共党员人员数("), S(1));
+          Gbk("= 统计表（3、4、5之和）中共党员人员数("), SumOfRanks(tables, 1));
   lx.SetFiltered(false);
   lx.SetFilterText("");
+}
 
+void StatisticsCheck::CompareRetired(platform::TClientDataSet& tx, const StatisticsTables& tables) {
   lines_.push_back("");
   lines_.push_back(Gbk("二、省部级退休干部登记表与统计表（表7）的比对结果："));
   platform::TField* kind = tx.FieldByName(Gbk("单位性质"));
@@ -262,7 +284,6 @@ int StatisticsCheck::CompareWithStatistics(const std::string& year, platform::TC
   Compare(Gbk("   副省部级中共党员人数("), count("副省部级", 2), Gbk("= 统计表中副省部级中共党员人数("),
           tables.t7.Cell(3, 2));
   tx.SetFiltered(false);
-  return result_;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -12,7 +12,7 @@
 
 #include "platform/dataset/TClientDataSet.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // One statistics table: Cell(k, r) is cell k of row r, 0 when missing or no whole number.
 class StatisticsGrid {
@@ -59,6 +59,17 @@ class StatisticsCheck {
   std::string ReportText() const;
 
  private:
+  // The statistics to compare with: the summary unit of data\6 or data\31 when it
+  // counts the registers' rows, else the user's choice; nothing when cancelled.
+  std::optional<StatisticsChoice> ChooseStatistics(platform::TClientDataSet& lx, platform::TClientDataSet& tx);
+  // The sections of the report, in its order; each adds its lines and comparisons.
+  void CompareTotal(platform::TClientDataSet& lx, const StatisticsTables& tables);
+  void CompareAgeGroups(const std::string& year, platform::TClientDataSet& lx, const StatisticsTables& tables);
+  void CompareWorkPeriods(platform::TClientDataSet& lx, const StatisticsTables& tables);
+  void ComparePartyMembers(platform::TClientDataSet& lx, const StatisticsTables& tables);
+  void CompareRetired(platform::TClientDataSet& tx, const StatisticsTables& tables);
+  // One report line, the register's count beside the statistics' count; when they
+  // differ its " = " becomes " <> " and the result 1.
   void Compare(const std::string& left, int registered, const std::string& right, int statistics);
 
   std::string exeDir_;
@@ -67,4 +78,4 @@ class StatisticsCheck {
   int result_ = 0;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -8,7 +8,7 @@
 #include "platform/dataset/CurrencyText.h"
 #include "platform/dataset/DateTimeForms.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 std::runtime_error TccValue::AccessError(const std::string& typeName) const {
   return std::runtime_error("Cannot access Value '" + DisplayName + "' as type " + typeName);
@@ -112,4 +112,4 @@ std::string FormatMaskText(const std::string& mask, const std::string& text) {
   return result;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

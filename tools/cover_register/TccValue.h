@@ -11,7 +11,7 @@
 
 #include "platform/dataset/Variant.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class TccValue {
  public:
@@ -93,4 +93,4 @@ class TccStringValue : public TccValue {
 // the layout.
 std::string FormatMaskText(const std::string& mask, const std::string& text);
 
-}  // namespace tools
+}  // namespace tools::cover_register

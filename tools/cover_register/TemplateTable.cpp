@@ -12,7 +12,7 @@
 #include "tools/cover_register/ComparisonTemplates.h"
 #include "tools/cover_register/TemplateWorkbooks.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string TemplateBytes(platform::access::TADOConnection& connection, int id) 
   return std::string(bytes.begin(), bytes.end());
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

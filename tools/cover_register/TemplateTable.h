@@ -8,7 +8,7 @@
 
 #include "platform/access/TADOConnection.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // Template numbers the cover and register tool looks up.
 enum TemplateId { kPrintTemplate = 1, kLxRegisterTemplate = 2, kTxRegisterTemplate = 3, kAddressBookTemplate = 7 };
@@ -23,4 +23,4 @@ std::vector<int> CompleteTemplateTable(platform::access::TADOConnection& connect
 // database layer's error reaches the caller.
 std::string TemplateBytes(platform::access::TADOConnection& connection, int id);
 
-}  // namespace tools
+}  // namespace tools::cover_register

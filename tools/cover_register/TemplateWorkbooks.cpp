@@ -6,7 +6,7 @@
 #include "platform/Gbk.h"
 #include "tools/cover_register/DesignCells.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -215,4 +215,4 @@ platform::Workbook AddressBookTemplateWorkbook() {
   return book;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -7,7 +7,7 @@
 
 #include "platform/Workbook.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // Template 1: sheets "封面", "省部级离休干部登记表" and "省部级退休干部登记表".
 platform::Workbook PrintTemplateWorkbook();
@@ -18,4 +18,4 @@ platform::Workbook TxRegisterTemplateWorkbook();
 // Template 7: the address book, sheet "中直".
 platform::Workbook AddressBookTemplateWorkbook();
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -14,7 +14,7 @@
 #include "tools/cover_register/TemplateTable.h"
 #include "tools/cover_register/VkqSchema.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -133,4 +133,4 @@ void ToolsInstallation::CopyBlank(const std::string& blank, const std::string& p
   MoveInto(aside, path);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

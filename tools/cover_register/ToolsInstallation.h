@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace tools::cover_register {
 
 class ToolsInstallation {
  public:
@@ -35,4 +35,4 @@ class ToolsInstallation {
   std::string exeDir_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -5,7 +5,7 @@
 #include "platform/Gbk.h"
 #include "platform/access/SqliteStatement.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -114,4 +114,4 @@ void CreateVkqTables(platform::access::TADOConnection& connection) {
   connection.Execute(RegisterTableSql(RegisterKind::TX));
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

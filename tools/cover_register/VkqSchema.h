@@ -8,7 +8,7 @@
 
 #include "platform/access/TADOConnection.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 enum class RegisterKind { LX, TX };  // 离休, 退休
 
@@ -52,4 +52,4 @@ void TryAddYearDataIndex(platform::access::TADOConnection& connection, const std
 // Whether the file holds an index of that name.
 bool VkqIndexExists(platform::access::TADOConnection& connection, const std::string& name);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -13,7 +13,7 @@
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/TemplateTable.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool WorkbookJobs::SaveRegisterAsXls(RegisterKind kind, const std::string& unitN
   return Open(path) && filled;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -15,7 +15,7 @@
 #include "platform/access/TADOConnection.h"
 #include "tools/cover_register/WorkbookOutput.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class WorkbookJobs {
  public:
@@ -51,4 +51,4 @@ class WorkbookJobs {
   std::function<void()> step_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -9,7 +9,7 @@
 #include "platform/dataset/TField.h"
 #include "tools/common/CDataOperate.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -225,4 +225,4 @@ bool WorkbookOutput::FillRegisterWorkbook(platform::Workbook& book, RegisterKind
   return FillRows(sheet, lx ? lxRows : txRows, sql);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -13,7 +13,7 @@
 #include "platform/access/TADOConnection.h"
 #include "tools/cover_register/VkqSchema.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class WorkbookOutput {
  public:
@@ -56,4 +56,4 @@ class WorkbookOutput {
 // the template has no such sheet.
 platform::Sheet& SheetNamed(platform::Workbook& book, const std::string& name);
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -36,7 +36,7 @@ class InstalledToolFixture : public platform::RuntimeFolderFixture {
     if (linked) std::filesystem::copy_file(builtPath, program_);
     install_.WriteText("WinZUR", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     std::filesystem::permissions(install_.Linux("WinZUR"), std::filesystem::perms::owner_all);
-    tools::ToolsInstallation(install_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(install_.Win("")).Complete();
     std::filesystem::create_directories(install_.Linux("public"));
     StandInForInstallation(install_.Path());
   }

@@ -11,15 +11,8 @@
 
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
-#include "platform/WholeFile.h"
-#include "platform/access/SqlQuoting.h"
-#include "platform/access/TADOQuery.h"
-#include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
-#include "stats/DecimalDigits.h"
 #include "tools/compare/BookFill.h"
-#include "tools/compare/CDataOperate.h"
-#include "tools/compare/CheckReport.h"
 #include "tools/compare/forms/Tfrm_ResultMDIChild.h"
 #include "tools/compare/forms/Tfrm_SetParam.h"
 #include "tools/compare/forms/Tfrm_YearZURDataManage.h"
@@ -43,6 +36,7 @@ Tfrm_ResultMDIForm::Tfrm_ResultMDIForm(std::string exeDir) : exeDir_(std::move(e
   global_ = std::make_unique<CGlobalVariant>(exeDir_);
   years_ = std::make_unique<YearData>(exeDir_, [this] { return global_->GetSharedConnection(); });
   parameters_ = std::make_unique<CompareParameters>(exeDir_, [this] { return global_->GetSharedConnection(); });
+  run_ = std::make_unique<ComparisonRun>(exeDir_, [this] { return global_->GetSharedConnection(); });
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(10);
@@ -236,23 +230,6 @@ std::vector<ComparisonView*> Tfrm_ResultMDIForm::Views() const {
   return views;
 }
 
-bool Tfrm_ResultMDIForm::WriteTemplateFile(const char* templateName, const std::string& file) {
-  const std::string name = platform::Gbk(templateName);
-  auto query = CDataOperate::OpenQuery(global_->GetSharedConnection(), "Select * From WebPumpOut Where TemplateName=" +
-                                                                           platform::access::QuoteText(name));
-  if (!query) return false;
-  if (query->IsEmpty() || query->FieldByName("Template")->IsNull()) {
-    CDataOperate::ShowError(platform::Gbk("找不到模板：") + name);
-    return false;
-  }
-  const std::vector<uint8_t> bytes = query->FieldByName("Template")->AsBytes();
-  if (!platform::ReplaceWholeFile(exeDir_ + file, std::string(bytes.begin(), bytes.end()))) {
-    CDataOperate::ShowError(platform::Gbk("无法建立文件：") + exeDir_ + file);
-    return false;
-  }
-  return true;
-}
-
 Tfrm_ResultMDIChild* Tfrm_ResultMDIForm::CreateChild(const std::string& file, const std::string& kind,
                                                      const std::string& caption) {
   auto* child = new Tfrm_ResultMDIChild(nullptr, exeDir_ + file, kind);
@@ -267,17 +244,8 @@ Tfrm_ResultMDIChild* Tfrm_ResultMDIForm::CreateChild(const std::string& file, co
   return child;
 }
 
-bool Tfrm_ResultMDIForm::FillFromComparedRow(Tfrm_ResultMDIChild& window, bool sideA) {
-  using platform::Gbk;
-  using platform::access::QuoteText;
-  const std::string& year = sideA ? choices_.yearA : choices_.yearB;
-  const std::string& number = sideA ? choices_.unitNumberA : choices_.unitNumberB;
-  if (!stats::AllDecimalDigits(choices_.setNumber)) return false;
-  // A unit number reaches the statement only as digits; anything else finds no row.
-  const std::string unit = stats::AllDecimalDigits(number) ? Gbk(" and 编号=") + number : std::string(" and 1=0");
-  auto row = CDataOperate::OpenQuery(global_->GetSharedConnection(),
-                                     "Select * From Data" + choices_.setNumber + Gbk(" Where 统计年度=") +
-                                         QuoteText(year) + Gbk(" and 套表编号=") + QuoteText(choices_.setNumber) + unit);
+bool Tfrm_ResultMDIForm::FillFromComparedRow(Tfrm_ResultMDIChild& window, ComparedSide side) {
+  auto row = run_->OpenComparedRow(choices_, side);
   if (!row) return false;
   window.SetSynchronised(false);
   FillBookFromRow(window.Book(), *row, [] { QApplication::processEvents(); });
@@ -292,40 +260,26 @@ void Tfrm_ResultMDIForm::ReturnToParameters() {
 }
 
 void Tfrm_ResultMDIForm::CompareChosen() {
-  using platform::Gbk;
-  const char* const names[] = {"离退休干部统计样表A", "离退休干部统计样表B", "两年对比表"};
-  const std::string files[] = {"TemplateA.xlsx", "TemplateB.xlsx", "TemplateMinus.xlsx"};
-  for (int i = 0; i < 3; ++i) {
-    if (!WriteTemplateFile(names[i], files[i])) {
-      ReturnToParameters();
-      return;
-    }
+  if (!run_->WriteTemplateFiles()) {
+    ReturnToParameters();
+    return;
   }
-  Tfrm_ResultMDIChild* difference = CreateChild(files[2], "B-A", "B-A");
-  Tfrm_ResultMDIChild* b = CreateChild(files[1], "B", Gbk("B (统计年度：") + choices_.yearB + Gbk("，填报单位：") +
-                                                          choices_.unitNameB + ")");
-  Tfrm_ResultMDIChild* a = CreateChild(files[0], "A", Gbk("A (统计年度：") + choices_.yearA + Gbk("，填报单位：") +
-                                                          choices_.unitNameA + ")");
+  Tfrm_ResultMDIChild* difference = CreateChild(kComparisonTemplates[2].file, "B-A", "B-A");
+  Tfrm_ResultMDIChild* b =
+      CreateChild(kComparisonTemplates[1].file, "B", ComparedSideCaption(choices_, ComparedSide::B));
+  Tfrm_ResultMDIChild* a =
+      CreateChild(kComparisonTemplates[0].file, "A", ComparedSideCaption(choices_, ComparedSide::A));
   TileComparison();
-  if (!FillFromComparedRow(*a, true) || !FillFromComparedRow(*b, false)) {
+  if (!FillFromComparedRow(*a, ComparedSide::A) || !FillFromComparedRow(*b, ComparedSide::B)) {
     ReturnToParameters();
     return;
   }
   difference->SetSynchronised(false);
-  try {
-    if (!WriteCheckReport(a->Book(), b->Book(), difference->Book(),
-                          {choices_.yearB, choices_.unitNumberB, choices_.unitNameB, ReportTimeNow()}, exeDir_))
-      CDataOperate::ShowError(Gbk("无法建立文件：") + exeDir_ + Gbk("比对结果.txt"));
-  } catch (const std::exception& error) {
-    CDataOperate::ShowError(Gbk("写入比对结果"), error);
-  }
+  run_->WriteCheckReport(a->Book(), b->Book(), difference->Book(), choices_);
   difference->Reload();
   difference->SetSynchronised(true);
   a->Book().SetSheet(1);
-  for (const auto& [window, file] : {std::pair{a, files[0]}, std::pair{b, files[1]}, std::pair{difference, files[2]}}) {
-    std::string error;
-    if (!window->Book().Write(exeDir_ + file, &error)) CDataOperate::ShowError(exeDir_ + file + ": " + error);
-  }
+  run_->WriteBooksBack(a->Book(), b->Book(), difference->Book());
 }
 
 }  // namespace tools::compare

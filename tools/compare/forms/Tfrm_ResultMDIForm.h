@@ -18,6 +18,7 @@
 
 #include "tools/compare/CGlobalVariant.h"
 #include "tools/compare/CompareParameters.h"
+#include "tools/compare/ComparisonRun.h"
 #include "tools/compare/ComparisonSync.h"
 #include "tools/compare/YearData.h"
 
@@ -25,15 +26,6 @@ namespace tools::compare {
 
 class Tfrm_ResultMDIChild;
 class Tfrm_SetParam;
-
-// What the main window remembers of the last parameters.
-struct ComparisonChoices {
-  std::string setNumber;
-  int yearIndexA = -1;
-  std::string yearA, unitNumberA, unitNameA;
-  int yearIndexB = -1;
-  std::string yearB, unitNumberB, unitNameB;
-};
 
 class Tfrm_ResultMDIForm : public QMainWindow {
  public:
@@ -98,11 +90,10 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   void FillParameters(Tfrm_SetParam& dialog) const;
   void StoreParameters(const Tfrm_SetParam& dialog);
   void Zoom(int scale);
-  bool WriteTemplateFile(const char* templateName, const std::string& file);
   Tfrm_ResultMDIChild* CreateChild(const std::string& file, const std::string& kind, const std::string& caption);
   std::vector<ComparisonView*> Views() const;
-  // Fills a window from its side's year row; false after the error box.
-  bool FillFromComparedRow(Tfrm_ResultMDIChild& window, bool sideA);
+  // Fills a window from its side's year row; false when there is none to open.
+  bool FillFromComparedRow(Tfrm_ResultMDIChild& window, ComparedSide side);
   void ReturnToParameters();
   // Tiles the comparison's windows one above the other, and again whenever the frame
   // takes another size (the window manager maximises the frame after it was shown)
@@ -114,6 +105,7 @@ class Tfrm_ResultMDIForm : public QMainWindow {
   std::unique_ptr<CGlobalVariant> global_;
   std::unique_ptr<YearData> years_;
   std::unique_ptr<CompareParameters> parameters_;
+  std::unique_ptr<ComparisonRun> run_;
   ComparisonChoices choices_;
   bool yearManagerUp_ = false;
   bool followFrame_ = false;  // the comparison's tiling follows the frame's size

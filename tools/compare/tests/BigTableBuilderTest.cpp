@@ -34,6 +34,13 @@
 using platform::Gbk;
 
 namespace tools::compare {
+
+using cover_register::BigTableFieldNames;
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+using cover_register::VkqIndexExists;
+using cover_register::kBigTableFirstCounter;
+
 namespace {
 
 // One row of Data6 or Data31 as the year manager imports it.
@@ -47,7 +54,7 @@ struct BigTableSourceRow {
 
 class BigTableFixture : public ::testing::Test {
  protected:
-  void SetUp() override { tools::ToolsInstallation(folder_.Win("")).Complete(); }
+  void SetUp() override { tools::cover_register::ToolsInstallation(folder_.Win("")).Complete(); }
 
   platform::access::TADOConnection* Connection() { return global_.GetSharedConnection(); }
   void Insert(const BigTableSourceRow& row) {

@@ -23,8 +23,8 @@ namespace {
 class BookFillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tools::ToolsInstallation(folder_.Win("")).Complete();
-    book_.SetBook(tools::ComparisonTemplateWorkbook(tools::ComparisonSide::A));
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
+    book_.SetBook(tools::cover_register::ComparisonTemplateWorkbook(tools::cover_register::ComparisonSide::A));
   }
   // Unit 3 of 2012 with these fields (GBK name, value).
   std::unique_ptr<platform::access::TADOQuery> Row(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -105,7 +105,7 @@ TEST_F(BookFillTest, NoRowLeavesTheTemplateAndMarksTheBranchSentence) {
 }
 
 TEST_F(BookFillTest, ASubTableWithoutASheetEndsTheFill) {
-  platform::Workbook five = tools::ComparisonTemplateWorkbook(tools::ComparisonSide::B);
+  platform::Workbook five = tools::cover_register::ComparisonTemplateWorkbook(tools::cover_register::ComparisonSide::B);
   five.sheets.resize(5);
   book_.SetBook(five);
   auto row = Row({{Gbk("表5"), "5;"}, {Gbk("表6"), "6;"}, {Gbk("表30"), "30;"}});

@@ -20,7 +20,7 @@
 #include "tools/cover_register/ComparisonTemplates.h"
 
 using platform::Gbk;
-using tools::ComparisonSide;
+using tools::cover_register::ComparisonSide;
 
 namespace tools::compare {
 namespace {
@@ -33,9 +33,9 @@ void Put(F1Workbook& book, int sheet, int row, int column, const std::string& te
 class CheckReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    a_.SetBook(tools::ComparisonTemplateWorkbook(ComparisonSide::A));
-    b_.SetBook(tools::ComparisonTemplateWorkbook(ComparisonSide::B));
-    d_.SetBook(tools::ComparisonTemplateWorkbook(ComparisonSide::Difference));
+    a_.SetBook(tools::cover_register::ComparisonTemplateWorkbook(ComparisonSide::A));
+    b_.SetBook(tools::cover_register::ComparisonTemplateWorkbook(ComparisonSide::B));
+    d_.SetBook(tools::cover_register::ComparisonTemplateWorkbook(ComparisonSide::Difference));
     // Sheet 1: B's opening counts against A's closing counts.
     for (const auto& [row, opening, closing] :
          {std::tuple{7, "100", "100"}, {8, "50", "47.3"}, {9, "10", "12.7"}, {10, "0.5", "1"}}) {
@@ -150,7 +150,7 @@ TEST_F(CheckReportTest, ABranchCountThatIsNoNumberEndsThePassWithoutAReport) {
 }
 
 TEST_F(CheckReportTest, TheReportEndsAtTheLastSheetAllThreeHave) {
-  platform::Workbook fewer = tools::ComparisonTemplateWorkbook(ComparisonSide::A);
+  platform::Workbook fewer = tools::cover_register::ComparisonTemplateWorkbook(ComparisonSide::A);
   fewer.sheets.resize(4);
   a_.SetBook(fewer);
   const std::vector<std::string> lines = RunCheckPass(a_, b_, d_, subject_);

@@ -25,7 +25,7 @@ namespace {
 class CompareParametersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     std::filesystem::create_directories(folder_.Linux("public"));
     ASSERT_TRUE(fixtures::InsertSetSixUnits(Connection()));
   }

@@ -14,8 +14,8 @@
 #include "tools/compare/SheetProbes.h"
 
 using platform::Gbk;
-using tools::ComparisonSide;
-using tools::ComparisonTemplateWorkbook;
+using tools::cover_register::ComparisonSide;
+using tools::cover_register::ComparisonTemplateWorkbook;
 
 namespace tools::compare {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/Gbk.h"
 
-using namespace tools;
+using namespace tools::compare;
 using platform::Gbk;
 
 namespace {

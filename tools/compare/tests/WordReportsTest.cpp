@@ -37,6 +37,10 @@
 using platform::Gbk;
 
 namespace tools::compare {
+
+using cover_register::BigTableKind;
+using cover_register::BigTableName;
+
 namespace {
 
 struct BigRowFixture {
@@ -50,7 +54,7 @@ struct BigRowFixture {
 class WordReportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     Insert({true, "", 0, "统计汇总",
             {{"合计_本年12月底实有离休干部数", 123456}, {"合计_上年12月底离休干部总数", 130000},
              {"机关_本年12月底实有离休干部数", 50000}, {"事业_本年12月底实有离休干部数", 43456},
@@ -100,7 +104,7 @@ class WordReportsTest : public ::testing::Test {
   }
 
   // The body's paragraph texts, UTF-8, one a line; a table is "[table]".
-  static std::string BodyText(const tools::WordSelection& selection) {
+  static std::string BodyText(const WordSelection& selection) {
     std::string text;
     for (const auto& block : selection.Document().body) {
       if (const auto* paragraph = std::get_if<platform::DocxParagraph>(&block)) {
@@ -118,7 +122,7 @@ class WordReportsTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  std::string Written(const tools::WordSelection& selection, const std::string& name) {
+  std::string Written(const WordSelection& selection, const std::string& name) {
     const std::string path = folder_.Win(name);
     EXPECT_TRUE(platform::WriteDocx(selection.Document(), path));
     return path;
@@ -133,7 +137,7 @@ class WordReportsTest : public ::testing::Test {
 };
 
 TEST_F(WordReportsTest, TheThreeDocumentsSayWhatTheGoldenTextsSay) {
-  tools::WordSelection units, figures, note;
+  WordSelection units, figures, note;
   WriteUnitReport(units, context_);
   WriteMainFigures(figures, context_);
   WriteSummaryNote(note, context_);
@@ -146,7 +150,7 @@ TEST_F(WordReportsTest, TheThreeDocumentsSayWhatTheGoldenTextsSay) {
 }
 
 TEST_F(WordReportsTest, TheDocumentXmlCarriesEachStylesFormatAndTheAppendixTables) {
-  tools::WordSelection figures, note;
+  WordSelection figures, note;
   WriteMainFigures(figures, context_);
   WriteSummaryNote(note, context_);
   WriteSummaryAppendices(note, context_);
@@ -228,7 +232,7 @@ TEST_F(WordReportsTest, TheDocumentXmlCarriesEachStylesFormatAndTheAppendixTable
 TEST_F(WordReportsTest, AStopDuringTheUnitReportEndsItAfterThatStepWithTheFontAndStatusStillSet) {
   int steps = 0;
   context_.stepThenStopped = [&steps] { return ++steps == 14; };  // the 3rd step of the second unit
-  tools::WordSelection units;
+  WordSelection units;
   WriteUnitReport(units, context_);
   EXPECT_EQ(steps, 14);
   const std::string text = BodyText(units);
@@ -243,7 +247,7 @@ TEST_F(WordReportsTest, AStopDuringTheUnitReportEndsItAfterThatStepWithTheFontAn
 TEST_F(WordReportsTest, LibreOfficeAndDocx2TxtReadTheDocuments) {
   if (!platform::tests::LibreOfficeInstalled() || !platform::tests::Docx2TxtInstalled())
     GTEST_SKIP() << "LibreOffice or docx2txt is not installed";
-  tools::WordSelection units, figures, note;
+  WordSelection units, figures, note;
   WriteUnitReport(units, context_);
   WriteMainFigures(figures, context_);
   WriteSummaryNote(note, context_);

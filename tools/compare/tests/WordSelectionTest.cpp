@@ -13,7 +13,7 @@
 #include "tools/compare/WordTable.h"
 #include "tools/compare/WordWriters.h"
 
-using namespace tools;
+using namespace tools::compare;
 using platform::DocxAlignment;
 using platform::DocxParagraph;
 using platform::Gbk;

@@ -64,7 +64,7 @@ class YearDataTest : public ::testing::Test {
     fixtures::MakeStatsFolders(ExeDir(), current);
     std::filesystem::create_directories(folder_.Linux("old"));
     fixtures::MakeStatsFolders(ExeDir() + "old\\", old);
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     korvel::InitializeKORVELTb();
   }
   void TearDown() override { korvel::FinalizeKORVELTb(); }

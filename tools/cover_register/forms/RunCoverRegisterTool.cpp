@@ -13,7 +13,7 @@
 #include "tools/common/ToolProgram.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 const ToolBuild& BrelonBuild() {
   static const ToolBuild build{platform::Gbk("封面管理"), 93, "", "1.0.4.1"};
@@ -55,4 +55,4 @@ int RunToolProgram(int argc, char** argv, const ToolBuild& build, platform::Dial
   });
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

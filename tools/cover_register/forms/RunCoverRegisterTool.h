@@ -7,7 +7,7 @@
 
 #include "platform/DialogService.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 struct ToolBuild {
   std::string workMode;  // GBK
@@ -27,4 +27,4 @@ int RunCoverRegisterTool(const ToolBuild& build, const std::string& exeDir);
 // desktop's dialogs when none is given.
 int RunToolProgram(int argc, char** argv, const ToolBuild& build, platform::DialogService* dialogs = nullptr);
 
-}  // namespace tools
+}  // namespace tools::cover_register

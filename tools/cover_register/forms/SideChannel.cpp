@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -60,4 +60,4 @@ void SideChannel::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace tools {
+namespace tools::cover_register {
 
 class SideChannel : public QWidget {
  public:
@@ -34,4 +34,4 @@ class SideChannel : public QWidget {
   bool stayOn_ = false;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

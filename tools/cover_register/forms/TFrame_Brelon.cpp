@@ -10,7 +10,7 @@
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 using platform::ToGbk;
 using platform::ToQString;
@@ -139,4 +139,4 @@ bool TFrame_Brelon::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

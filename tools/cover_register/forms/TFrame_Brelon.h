@@ -14,7 +14,7 @@
 
 #include "tools/cover_register/CoverStore.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class TFrame_Brelon : public QWidget {
  public:
@@ -45,4 +45,4 @@ class TFrame_Brelon : public QWidget {
   std::optional<CoverEdits> told_;  // the texts last refused or failed, told once
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

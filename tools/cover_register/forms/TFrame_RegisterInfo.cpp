@@ -10,7 +10,7 @@
 #include "platform/qt/QtText.h"
 #include "tools/cover_register/DateDigits.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 using platform::Gbk;
 using platform::ToQString;
@@ -181,4 +181,4 @@ int TFrame_RegisterInfo::ColumnOf(const std::string& fieldName) const {
 
 void TFrame_RegisterInfo::ShowSortImage() { wwDBGrid1->SetSortColumn(ColumnOf(logic_.SortedColumn())); }
 
-}  // namespace tools
+}  // namespace tools::cover_register

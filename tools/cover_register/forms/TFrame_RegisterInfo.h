@@ -17,7 +17,7 @@
 #include "tools/cover_register/forms/SideChannel.h"
 #include "tools/cover_register/forms/TccSearchFieldsPanel.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class TFrame_RegisterInfo : public QWidget {
  public:
@@ -50,4 +50,4 @@ class TFrame_RegisterInfo : public QWidget {
   platform::MessagePump pump_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

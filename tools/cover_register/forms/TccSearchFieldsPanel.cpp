@@ -7,7 +7,7 @@
 
 #include "platform/qt/QtText.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -147,4 +147,4 @@ void TccSearchFieldsPanel::SelectAllClick() {
   if (OnSelectAllClick) OnSelectAllClick();
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -16,7 +16,7 @@
 #include "tools/cover_register/RegisterKindInfo.h"
 #include "tools/cover_register/SearchCondition.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class TccStringSearchFieldRow : public QWidget {
  public:
@@ -63,4 +63,4 @@ class TccSearchFieldsPanel : public QScrollArea {
   TccSearchFields& fields_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -8,7 +8,7 @@
 #include "platform/qt/QtText.h"
 #include "tools/cover_register/forms/Tfrm_SelectTBUnit.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 Tfrm_CheckData::Tfrm_CheckData(std::string exeDir, QWidget* owner) : QDialog(owner), exeDir_(std::move(exeDir)) {
   setObjectName("frm_CheckData");
@@ -45,4 +45,4 @@ int Tfrm_CheckData::CompareWithStatistics(const std::string& year, platform::TCl
   return result;
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

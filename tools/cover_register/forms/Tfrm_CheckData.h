@@ -12,7 +12,7 @@
 #include "platform/dataset/TClientDataSet.h"
 #include "tools/cover_register/StatisticsCheck.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class Tfrm_CheckData : public QDialog {
  public:
@@ -30,4 +30,4 @@ class Tfrm_CheckData : public QDialog {
   std::string exeDir_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -19,7 +19,7 @@
 #include "tools/cover_register/forms/Tfrm_CheckData.h"
 #include "tools/cover_register/forms/Tfrm_SelectSubSys.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 using platform::Gbk;
 
@@ -329,4 +329,4 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
   else event->ignore();
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

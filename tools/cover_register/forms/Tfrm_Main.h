@@ -23,7 +23,7 @@
 #include "tools/cover_register/forms/TFrame_Brelon.h"
 #include "tools/cover_register/forms/TFrame_RegisterInfo.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 // The work mode of a build: "登记表管理" (GBK) makes the register mode, any other text
 // the cover mode.
@@ -86,4 +86,4 @@ class Tfrm_Main : public QMainWindow {
   platform::MessagePump pump_;  // paces the repaints between progress steps
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -9,7 +9,7 @@
 #include "platform/qt/QtText.h"
 #include "tools/common/CDataOperate.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 Tfrm_SelectSubSys::Tfrm_SelectSubSys(QWidget* owner, std::string exeDir, std::string mode)
     : QDialog(owner), list_(std::move(exeDir), std::move(mode)) {
@@ -62,4 +62,4 @@ void Tfrm_SelectSubSys::btn_OkClick() {
   else platform::Dialogs().ShowMessage(refusal);
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -13,7 +13,7 @@
 #include "platform/qt/TickGrid.h"
 #include "tools/cover_register/SelectionLists.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class Tfrm_SelectSubSys : public QDialog {
  public:
@@ -35,4 +35,4 @@ class Tfrm_SelectSubSys : public QDialog {
   platform::DataSetModel model_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -8,7 +8,7 @@
 #include "platform/qt/QtText.h"
 #include "tools/common/CDataOperate.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::optional<StatisticsChoice> Tfrm_SelectTBUnit::Choose(QWidget* owner, const 
   return dialog.Choice();
 }
 
-}  // namespace tools
+}  // namespace tools::cover_register

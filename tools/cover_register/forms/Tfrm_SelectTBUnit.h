@@ -15,7 +15,7 @@
 #include "tools/cover_register/SelectionLists.h"
 #include "tools/cover_register/StatisticsCheck.h"
 
-namespace tools {
+namespace tools::cover_register {
 
 class Tfrm_SelectTBUnit : public QDialog {
  public:
@@ -40,4 +40,4 @@ class Tfrm_SelectTBUnit : public QDialog {
   std::vector<ReportUnitItem> units_;
 };
 
-}  // namespace tools
+}  // namespace tools::cover_register

@@ -6,7 +6,7 @@
 
 #include "tools/cover_register/fuzz/ForeignReportReplay.h"
 
-using namespace tools::foreign_fuzz;
+using namespace tools::cover_register::foreign_fuzz;
 
 namespace {
 

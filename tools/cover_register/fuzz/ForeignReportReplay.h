@@ -32,7 +32,7 @@
 #include "tools/cover_register/ReportFile.h"
 #include "tools/cover_register/ToolsInstallation.h"
 
-namespace tools::foreign_fuzz {
+namespace tools::cover_register::foreign_fuzz {
 
 // Rows read of one table: enough to reach every kind of value a table holds.
 inline constexpr int kRowsReadPerTable = 200;
@@ -148,4 +148,4 @@ class TReceiver {
   std::unique_ptr<CGlobalVariant> global_;
 };
 
-}  // namespace tools::foreign_fuzz
+}  // namespace tools::cover_register::foreign_fuzz

@@ -13,7 +13,8 @@
 #include "tools/cover_register/fuzz/ForeignReportReplay.h"
 
 using namespace tools;
-using namespace tools::foreign_fuzz;
+using namespace tools::cover_register;
+using namespace tools::cover_register::foreign_fuzz;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "tools/common/CGlobalVariant.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

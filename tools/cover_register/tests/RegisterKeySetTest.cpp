@@ -20,6 +20,7 @@
 #include "tools/cover_register/ToolsInstallation.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

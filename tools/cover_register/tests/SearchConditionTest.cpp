@@ -5,6 +5,7 @@
 #include "platform/Gbk.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/EConvertError.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "tools/common/CDataOperate.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::CellRange;
 using platform::Gbk;
 using platform::Sheet;

@@ -19,6 +19,7 @@
 #include "tools/cover_register/VkqSchema.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

@@ -48,7 +48,7 @@ constexpr int64_t kTwentyFiveDays = int64_t{25} * 24 * 3600 * 1000;
 class BigTableWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     for (const auto& [table, number, name, lx] :
          {std::tuple{"Data6", 0, "统计汇总", "100,90;"}, std::tuple{"Data6", 3, "甲单位", "5,4;"},
           std::tuple{"Data31", 0, "统计汇总", "200,150;"}, std::tuple{"Data31", 5, "乙单位", "3;"}})

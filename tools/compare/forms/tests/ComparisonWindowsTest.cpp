@@ -36,7 +36,7 @@ class ComparisonWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     korvel::InitializeKORVELTb();
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     std::filesystem::create_directories(folder_.Linux("public"));
     folder_.WriteText("public/data.dat", Gbk("中央党群(6.中央离退休表)") + "\r\n6\r\n");
     previousOpener_ = platform::SetDocumentOpener([this](const std::string& path) {

@@ -54,7 +54,7 @@ class DuvexClerkFlowTest : public ::testing::Test {
                                             FlowUnit(4, "乙局", "20,0,0,20,20,0;", "1")}}});
     std::filesystem::create_directories(folder_.Linux("old"));
     fixtures::MakeStatsFolders(ExeDir() + "old\\", {{"6", 8, {FlowUnit(3, "甲局", "100,2,3,99,99,0;", "5")}}});
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     korvel::InitializeKORVELTb();
     window_ = std::make_unique<Tfrm_ResultMDIForm>(ExeDir());
     ASSERT_TRUE(CDataOperate::ExecuteSql(

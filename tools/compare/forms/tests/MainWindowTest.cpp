@@ -33,7 +33,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     korvel::InitializeKORVELTb();
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     std::filesystem::create_directories(folder_.Linux("public"));
     folder_.WriteText("public/data.dat", Gbk("中央党群(6.中央离退休表)") + "\r\n6\r\n");
     window_ = std::make_unique<Tfrm_ResultMDIForm>(folder_.Win("") + "\\");

@@ -63,7 +63,7 @@ class ParameterFormsTest : public ::testing::Test {
     korvel::SetEngineRelease(korvel::EngineRelease::R312);
     korvel::InitializeKORVELTb();
     FillCatalogue();
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     folder_.WriteText("public/data.dat", Gbk("中央党群(6.中央离退休表)") + "\r\n6\r\nkeep 2\r\n\xB1\xB8\r\n");
     ASSERT_TRUE(fixtures::InsertSetSixUnits(Connection()));
   }

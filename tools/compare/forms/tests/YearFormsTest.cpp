@@ -38,7 +38,7 @@ class YearFormsTest : public ::testing::Test {
     fixtures::MakeStatsFolders(ExeDir(), sets);
     std::filesystem::create_directories(folder_.Linux("old"));
     fixtures::MakeStatsFolders(ExeDir() + "old\\", {sets[0]});
-    tools::ToolsInstallation(folder_.Win("")).Complete();
+    tools::cover_register::ToolsInstallation(folder_.Win("")).Complete();
     korvel::InitializeKORVELTb();
     ASSERT_TRUE(CDataOperate::ExecuteSql(
         Connection(), Gbk("Insert Into 封面信息 (序号, 封面标题) Values (1, '2012年离（退）休干部统计表')")));

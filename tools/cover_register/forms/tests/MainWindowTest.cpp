@@ -21,6 +21,7 @@
 #include "platform/qt/tests/WindowWaits.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

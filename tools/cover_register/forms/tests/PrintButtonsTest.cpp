@@ -23,6 +23,7 @@
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

@@ -25,6 +25,7 @@
 #include "tools/cover_register/forms/Tfrm_SelectTBUnit.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "tools/cover_register/forms/TccSearchFieldsPanel.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 
 namespace {

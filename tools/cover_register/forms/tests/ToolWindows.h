@@ -19,7 +19,7 @@
 #include "tools/cover_register/forms/Tfrm_Main.h"
 #include "platform/qt/tests/WindowWaits.h"
 
-namespace tools::toolwindows {
+namespace tools::cover_register::toolwindows {
 
 // The main window of the installation folder `folder` (Windows form), loaded and shown
 // active at 1366 x 740.
@@ -52,4 +52,4 @@ inline std::vector<std::string> StoredRows(const std::string& vkqDat, const std:
   return rows;
 }
 
-}  // namespace tools::toolwindows
+}  // namespace tools::cover_register::toolwindows

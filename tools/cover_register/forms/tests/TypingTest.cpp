@@ -35,6 +35,7 @@
 #include "tools/cover_register/forms/tests/ToolWindows.h"
 
 using namespace tools;
+using namespace tools::cover_register;
 using platform::Gbk;
 using platform::MessageAnswer;
 

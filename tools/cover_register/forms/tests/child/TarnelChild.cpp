@@ -17,7 +17,7 @@
 
 namespace {
 
-void CompleteRows(tools::RegisterLogic& logic) {
+void CompleteRows(tools::cover_register::RegisterLogic& logic) {
   platform::TDataSet& rows = logic.DataSet();
   for (rows.First(); !rows.Eof(); rows.Next()) {
     rows.Edit();
@@ -29,7 +29,7 @@ void CompleteRows(tools::RegisterLogic& logic) {
 
 void CompleteRegisters() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* window = dynamic_cast<tools::Tfrm_Main*>(widget)) {
+    if (auto* window = dynamic_cast<tools::cover_register::Tfrm_Main*>(widget)) {
       CompleteRows(window->Frame_LXInfo1->Logic());
       CompleteRows(window->Frame_TXInfo1->Logic());
     }
@@ -60,5 +60,5 @@ class TellingDialogs : public platform::DialogService {
 
 int main(int argc, char** argv) {
   TellingDialogs dialogs;
-  return tools::RunToolProgram(argc, argv, tools::TarnelBuild(), &dialogs);
+  return tools::cover_register::RunToolProgram(argc, argv, tools::cover_register::TarnelBuild(), &dialogs);
 }
