@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/access/AccessColumns.h"
 
 namespace platform::access {
 
@@ -63,15 +66,26 @@ class SqliteStatement {
   void BindText(int index, std::string_view value, bool kept = false);
   void BindBlob(int index, std::string_view bytes, bool kept = false);
 
+  // The result's columns: how many, what each is called, and for a column read from a
+  // table its declared type, table and column (each null for a computed column). The
+  // texts are valid until the statement is prepared again or goes.
   int ColumnCount() const { return sqlite3_column_count(stmt_); }
-  int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
+  const char* ColumnName(int column) const;
+  const char* ColumnDeclaredType(int column) const;
+  const char* ColumnTable(int column) const;
+  const char* ColumnOrigin(int column) const;
+
+  // The current row's values. A column's kind is Null, Integer, Real, Text or Blob.
+  AccessCell::Kind ColumnKind(int column) const;
   int64_t ColumnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
   double ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
   // Text and blob bytes as stored (texts are GBK bytes).
   std::string ColumnBytes(int column) const;
-  // The same into `bytes`, for a column whose type (SQLITE_TEXT or SQLITE_BLOB) the
-  // caller asked already.
-  void ColumnBytesInto(int column, int type, std::string& bytes) const;
+  // The same into `bytes`, for a column whose kind (Text or Blob) the caller asked
+  // already.
+  void ColumnBytesInto(int column, AccessCell::Kind kind, std::string& bytes) const;
+  // The first cells.size() values of the current row, each reusing its cell's room.
+  void ReadCells(std::vector<AccessCell>& cells) const;
 
  private:
   void Check(int rc);

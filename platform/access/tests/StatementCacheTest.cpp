@@ -364,7 +364,7 @@ TEST_F(AccessFixture, TheCacheLendsEachStatementToOneUser) {
   }
   CachedStatement again = cache->Take(db, "SELECT ?", "");
   ASSERT_TRUE(again->Step());
-  EXPECT_EQ(again->ColumnType(0), SQLITE_NULL);
+  EXPECT_EQ(again->ColumnKind(0), AccessCell::Null);
 }
 
 }  // namespace
