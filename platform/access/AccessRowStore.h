@@ -10,8 +10,6 @@
 // heads only. A value changed by a post is written to fresh slots' bytes; the bytes it
 // replaced stay in their block until the result is read again.
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -21,6 +19,8 @@
 #include <vector>
 
 #include "platform/access/AccessColumns.h"
+
+struct sqlite3_value;
 
 namespace platform::access {
 

@@ -1,5 +1,7 @@
 #include "platform/access/SqliteStatement.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include "platform/access/AccessError.h"
@@ -52,9 +54,22 @@ void SqliteStatement::RaiseStepFault(int rc) {
   RaiseAccessFault(fault, reason, shown_);
 }
 
+SqliteStatement::Version SqliteStatement::CurrentVersion() const {
+  return {serial_, sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0)};
+}
+
+bool SqliteStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) RaiseStepFault(rc);
+  return false;
+}
+
 bool SqliteStatement::Rewind() {
   return sqlite3_reset(stmt_) == SQLITE_OK && sqlite3_clear_bindings(stmt_) == SQLITE_OK;
 }
+
+bool SqliteStatement::Reset() { return sqlite3_reset(stmt_) == SQLITE_OK; }
 
 void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
 void SqliteStatement::BindInteger(int index, int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
@@ -66,6 +81,7 @@ void SqliteStatement::BindBlob(int index, std::string_view bytes, bool kept) {
   Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), kept ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 
+int SqliteStatement::ColumnCount() const { return sqlite3_column_count(stmt_); }
 const char* SqliteStatement::ColumnName(int column) const { return sqlite3_column_name(stmt_, column); }
 const char* SqliteStatement::ColumnDeclaredType(int column) const { return sqlite3_column_decltype(stmt_, column); }
 const char* SqliteStatement::ColumnTable(int column) const { return sqlite3_column_table_name(stmt_, column); }
@@ -86,6 +102,8 @@ AccessCell::Kind KindOfType(int type) {
 }  // namespace
 
 AccessCell::Kind SqliteStatement::ColumnKind(int column) const { return KindOfType(sqlite3_column_type(stmt_, column)); }
+int64_t SqliteStatement::ColumnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
+double SqliteStatement::ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::string SqliteStatement::ColumnBytes(int column) const {
   std::string bytes;

@@ -1,5 +1,7 @@
 // TADOQuery: writing the edits of a live query to its table at once.
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

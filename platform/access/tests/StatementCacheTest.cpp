@@ -3,6 +3,7 @@
 // with another dataset's values, and never holding a lock between calls.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <stdexcept>
