@@ -9,6 +9,7 @@
 #include "platform/PackedDecimal.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/AccessRowStore.h"
+#include "platform/access/SqliteStatement.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/StoredForm.h"
 
@@ -139,6 +140,23 @@ bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column) {
     return false;
   }
   return true;
+}
+
+void ReadStatementColumns(const SqliteStatement& statement, int count, std::vector<AccessColumn>& columns) {
+  columns.clear();
+  for (int i = 0; i < count; ++i) {
+    AccessColumn column;
+    column.name = statement.ColumnName(i);
+    const char* declared = statement.ColumnDeclaredType(i);
+    const char* table = statement.ColumnTable(i);
+    const char* origin = statement.ColumnOrigin(i);
+    column.declaredType = declared ? declared : "";
+    column.originTable = table ? table : "";
+    column.originColumn = origin ? origin : "";
+    column.affinity = AffinityOfDeclaredType(column.declaredType);
+    if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
+    columns.push_back(std::move(column));
+  }
 }
 
 void ShapeFromValues(const AccessRowStore& rows, size_t index, AccessColumn& column) {

@@ -37,6 +37,7 @@ struct AccessCellView {
 inline AccessCellView AccessCell::View() const { return {kind, integer, real, bytes}; }
 
 class AccessRowStore;
+class SqliteStatement;
 
 // How SQLite stores a value written to a column, by the column's declared type.
 enum class StorageAffinity : uint8_t { Integer, Text, None, Real, Numeric };
@@ -56,6 +57,10 @@ struct AccessColumn {
 
 // The type, size and precision of a declared type; false when it says nothing known.
 bool ShapeFromDeclaredType(std::string_view declared, AccessColumn& column);
+// The first `count` result columns of a statement: their names, where they are read
+// from and the shape their declared types give (ftUnknown for a computed column or a
+// type that says nothing known, to be shaped by its values).
+void ReadStatementColumns(const SqliteStatement& statement, int count, std::vector<AccessColumn>& columns);
 // The shape of a computed column from its values (column `index` of the rows).
 void ShapeFromValues(const AccessRowStore& rows, size_t index, AccessColumn& column);
 

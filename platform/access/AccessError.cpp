@@ -1,5 +1,7 @@
 #include "platform/access/AccessError.h"
 
+#include <sqlite3.h>
+
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 

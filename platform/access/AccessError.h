@@ -5,12 +5,12 @@
 // field and its width), a damaged file, a file that is not a database of this suite,
 // so that a program words its message without reading the text.
 
-#include <sqlite3.h>
-
 #include <string>
 #include <string_view>
 
 #include "platform/LayerFault.h"
+
+struct sqlite3;
 
 namespace platform::access {
 

@@ -1,5 +1,7 @@
 #include "platform/access/AccessFile.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <cstring>
 #include <filesystem>

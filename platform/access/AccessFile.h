@@ -7,10 +7,10 @@
 // whole), waits for another program's lock up to the busy time-out, and knows the
 // collation and the functions of the Jet translation.
 
-#include <sqlite3.h>
-
 #include <string>
 #include <string_view>
+
+struct sqlite3;
 
 namespace platform::access {
 

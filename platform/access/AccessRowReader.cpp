@@ -33,17 +33,8 @@ AccessRowReader::AccessRowReader(TADOConnection& connection, const std::string& 
 }
 
 void AccessRowReader::ReadColumns() {
-  sqlite3_stmt* handle = statement_->Handle();
   // A live SELECT ends with the row id, which a forward reader has no use for.
-  columns_.resize(static_cast<size_t>(statement_->ColumnCount() - (live_ ? 1 : 0)));
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    AccessColumn& column = columns_[i];
-    const int index = static_cast<int>(i);
-    column.name = sqlite3_column_name(handle, index);
-    const char* declared = sqlite3_column_decltype(handle, index);
-    column.declaredType = declared ? declared : "";
-    if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
-  }
+  ReadStatementColumns(*statement_, statement_->ColumnCount() - (live_ ? 1 : 0), columns_);
   cells_.resize(columns_.size());
 }
 
@@ -67,29 +58,7 @@ void AccessRowReader::ShapeByValues() {
   pending_ = statement_->Step();
 }
 
-void AccessRowReader::ReadCells() {
-  for (size_t i = 0; i < cells_.size(); ++i) {
-    AccessCell& cell = cells_[i];
-    const int index = static_cast<int>(i);
-    const int type = statement_->ColumnType(index);
-    switch (type) {
-      case SQLITE_INTEGER:
-        cell.kind = AccessCell::Integer;
-        cell.integer = statement_->ColumnInteger(index);
-        break;
-      case SQLITE_FLOAT:
-        cell.kind = AccessCell::Real;
-        cell.real = statement_->ColumnDouble(index);
-        break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB:
-        cell.kind = type == SQLITE_TEXT ? AccessCell::Text : AccessCell::Blob;
-        statement_->ColumnBytesInto(index, type, cell.bytes);
-        break;
-      default: cell.kind = AccessCell::Null; break;
-    }
-  }
-}
+void AccessRowReader::ReadCells() { statement_->ReadCells(cells_); }
 
 int AccessRowReader::FindColumn(const std::string& name) const {
   for (size_t i = 0; i < columns_.size(); ++i)

@@ -1,10 +1,14 @@
 #include "platform/access/AccessRowStore.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+
+#include "platform/access/SqliteStatement.h"
 
 namespace platform::access {
 namespace {
@@ -156,8 +160,9 @@ inline void AccessRowStore::SetSlotFromValue(Slot& slot, sqlite3_value* value, c
   }
 }
 
-void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId,
-                                         int32_t id, bool someUnread) {
+void AccessRowStore::AppendFromStatement(const SqliteStatement& from, const std::vector<bool>& unreadBlobs,
+                                         bool withRowId, int32_t id, bool someUnread) {
+  sqlite3_stmt* statement = from.Handle();
   Slot* slots = NewSlots();
   const uint32_t first = static_cast<uint32_t>(used_ - columns_);
   const int columns = static_cast<int>(columns_);
@@ -168,9 +173,9 @@ void AccessRowStore::AppendFromStatement(sqlite3_stmt* statement, const std::vec
   heads_.push_back({id, first, rowid});
 }
 
-void AccessRowStore::SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn,
-                                      bool unreadBlob) {
-  SetSlotFromValue(SlotAt(heads_[row].first + column), sqlite3_column_value(statement, statementColumn),
+void AccessRowStore::SetFromStatement(size_t row, size_t column, const SqliteStatement& statement,
+                                      int statementColumn, bool unreadBlob) {
+  SetSlotFromValue(SlotAt(heads_[row].first + column), sqlite3_column_value(statement.Handle(), statementColumn),
                    [unreadBlob] { return unreadBlob; });
 }
 

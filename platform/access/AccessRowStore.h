@@ -10,8 +10,6 @@
 // heads only. A value changed by a post is written to fresh slots' bytes; the bytes it
 // replaced stay in their block until the result is read again.
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -22,7 +20,11 @@
 
 #include "platform/access/AccessColumns.h"
 
+struct sqlite3_value;
+
 namespace platform::access {
+
+class SqliteStatement;
 
 class AccessRowStore {
   struct Slot;
@@ -64,17 +66,19 @@ class AccessRowStore {
   // Appends the statement's current row: its first Columns() values, and its row id
   // from the column after them when `withRowId`. A text or blob of a column marked in
   // `unreadBlobs` is noted as not read (kept out of the store).
-  void AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId, int32_t id) {
+  void AppendFromStatement(const SqliteStatement& statement, const std::vector<bool>& unreadBlobs, bool withRowId,
+                           int32_t id) {
     AppendFromStatement(statement, unreadBlobs, withRowId, id,
                         std::find(unreadBlobs.begin(), unreadBlobs.end(), true) != unreadBlobs.end());
   }
   // The same, told whether `unreadBlobs` marks any column: a result's reader finds that
   // once, and its rows' texts then go in without a look at the marks.
-  void AppendFromStatement(sqlite3_stmt* statement, const std::vector<bool>& unreadBlobs, bool withRowId, int32_t id,
-                           bool someUnread);
+  void AppendFromStatement(const SqliteStatement& statement, const std::vector<bool>& unreadBlobs, bool withRowId,
+                           int32_t id, bool someUnread);
   // Sets the value of one column of a row from a column of the statement's current row
   // (a text or blob noted as not read when `unreadBlob`).
-  void SetFromStatement(size_t row, size_t column, sqlite3_stmt* statement, int statementColumn, bool unreadBlob);
+  void SetFromStatement(size_t row, size_t column, const SqliteStatement& statement, int statementColumn,
+                        bool unreadBlob);
   void Set(size_t row, size_t column, const AccessCellView& cell);
   // Inserts a row of nulls before place `at`; gives `at`.
   size_t Insert(size_t at, int32_t id, int64_t rowid);

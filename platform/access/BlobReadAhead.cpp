@@ -66,13 +66,13 @@ void BlobReadAhead::ReadStretch(TADOConnection& connection, const AccessRowStore
       const auto place = std::lower_bound(order.begin(), order.end(), rowid,
                                           [&](size_t a, int64_t wanted) { return stretch.rowids[a] < wanted; });
       if (place == order.end() || stretch.rowids[*place] != rowid) continue;
-      const int type = statement->ColumnType(1);
-      if (type == SQLITE_NULL) {
+      const AccessCell::Kind kind = statement->ColumnKind(1);
+      if (kind == AccessCell::Null) {
         stretch.found[*place] = kNull;
         continue;
       }
       stretch.found[*place] = kValue;
-      statement->ColumnBytesInto(1, type, stretch.bytes[*place]);
+      statement->ColumnBytesInto(1, kind, stretch.bytes[*place]);
       largest = std::max(largest, stretch.bytes[*place].size());
     }
   }

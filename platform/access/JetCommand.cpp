@@ -1,5 +1,7 @@
 #include "platform/access/JetCommand.h"
 
+#include <sqlite3.h>
+
 #include "platform/access/JetIdentity.h"
 #include "platform/access/NumberedInsert.h"
 #include "platform/access/TADOConnection.h"

@@ -6,8 +6,6 @@
 // through the connection's kept statements; anything else runs on its own, after the
 // kept statements are given up, since it may change the schema they were made for.
 
-#include <sqlite3.h>
-
 #include <functional>
 #include <memory>
 #include <string_view>

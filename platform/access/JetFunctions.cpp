@@ -1,5 +1,7 @@
 #include "platform/access/JetFunctions.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -6,9 +6,9 @@
 // null when a side is null), and JETFITS, the width check of text columns. None of
 // them uses SQLite's UTF-8 text functions.
 
-#include <sqlite3.h>
-
 #include <string_view>
+
+struct sqlite3;
 
 namespace platform::access {
 

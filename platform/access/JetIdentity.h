@@ -14,8 +14,6 @@
 // telling the layer the number, and a fourth trigger moves the counter on. Tables made before that fourth trigger existed have
 // the three others only; their rows are numbered by the trigger alone.
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -23,6 +21,8 @@
 #include <vector>
 
 #include "platform/access/JetTranslation.h"
+
+struct sqlite3;
 
 namespace platform::access {
 

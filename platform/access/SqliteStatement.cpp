@@ -1,5 +1,7 @@
 #include "platform/access/SqliteStatement.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include "platform/access/AccessError.h"
@@ -52,9 +54,22 @@ void SqliteStatement::RaiseStepFault(int rc) {
   RaiseAccessFault(fault, reason, shown_);
 }
 
+SqliteStatement::Version SqliteStatement::CurrentVersion() const {
+  return {serial_, sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0)};
+}
+
+bool SqliteStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) RaiseStepFault(rc);
+  return false;
+}
+
 bool SqliteStatement::Rewind() {
   return sqlite3_reset(stmt_) == SQLITE_OK && sqlite3_clear_bindings(stmt_) == SQLITE_OK;
 }
+
+bool SqliteStatement::Reset() { return sqlite3_reset(stmt_) == SQLITE_OK; }
 
 void SqliteStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
 void SqliteStatement::BindInteger(int index, int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
@@ -66,19 +81,58 @@ void SqliteStatement::BindBlob(int index, std::string_view bytes, bool kept) {
   Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), kept ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 
+int SqliteStatement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+const char* SqliteStatement::ColumnName(int column) const { return sqlite3_column_name(stmt_, column); }
+const char* SqliteStatement::ColumnDeclaredType(int column) const { return sqlite3_column_decltype(stmt_, column); }
+const char* SqliteStatement::ColumnTable(int column) const { return sqlite3_column_table_name(stmt_, column); }
+const char* SqliteStatement::ColumnOrigin(int column) const { return sqlite3_column_origin_name(stmt_, column); }
+
+namespace {
+
+AccessCell::Kind KindOfType(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return AccessCell::Integer;
+    case SQLITE_FLOAT: return AccessCell::Real;
+    case SQLITE_TEXT: return AccessCell::Text;
+    case SQLITE_BLOB: return AccessCell::Blob;
+    default: return AccessCell::Null;
+  }
+}
+
+}  // namespace
+
+AccessCell::Kind SqliteStatement::ColumnKind(int column) const { return KindOfType(sqlite3_column_type(stmt_, column)); }
+int64_t SqliteStatement::ColumnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
+double SqliteStatement::ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+
 std::string SqliteStatement::ColumnBytes(int column) const {
   std::string bytes;
-  ColumnBytesInto(column, sqlite3_column_type(stmt_, column), bytes);
+  ColumnBytesInto(column, ColumnKind(column), bytes);
   return bytes;
 }
 
-void SqliteStatement::ColumnBytesInto(int column, int type, std::string& bytes) const {
-  const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(stmt_, column) : sqlite3_column_text(stmt_, column);
+void SqliteStatement::ColumnBytesInto(int column, AccessCell::Kind kind, std::string& bytes) const {
+  const void* data = kind == AccessCell::Blob ? sqlite3_column_blob(stmt_, column) : sqlite3_column_text(stmt_, column);
   const int size = sqlite3_column_bytes(stmt_, column);
   if (data)
     bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
   else
     bytes.clear();
+}
+
+void SqliteStatement::ReadCells(std::vector<AccessCell>& cells) const {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    AccessCell& cell = cells[i];
+    const int column = static_cast<int>(i);
+    cell.kind = ColumnKind(column);
+    switch (cell.kind) {
+      case AccessCell::Integer: cell.integer = ColumnInteger(column); break;
+      case AccessCell::Real: cell.real = ColumnDouble(column); break;
+      case AccessCell::Text:
+      case AccessCell::Blob: ColumnBytesInto(column, cell.kind, cell.bytes); break;
+      default: break;
+    }
+  }
 }
 
 }  // namespace platform::access

@@ -3,11 +3,15 @@
 // raised as EAccessError with their fault, SQLite's reason and the statement text the
 // program gave (the Jet text, not its translation), so a log shows what the program ran.
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/access/AccessColumns.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform::access {
 
@@ -41,17 +45,13 @@ class SqliteStatement {
     int reprepared = 0;
     bool operator==(const Version&) const = default;
   };
-  Version CurrentVersion() const { return {serial_, sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0)}; }
+  Version CurrentVersion() const;
   // True when a row is ready, false when the statement is done; raises on failure.
-  // Inline: reading a result steps once a row.
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) RaiseStepFault(rc);
-    return false;
-  }
+  bool Step();
   // Ready to run again: reset, no values bound. False when SQLite refuses.
   bool Rewind();
+  // Ready to run again with the values bound as they are. False when SQLite refuses.
+  bool Reset();
   void SetShownText(std::string_view shownText) { shown_.assign(shownText); }
 
   void BindNull(int index);
@@ -63,15 +63,26 @@ class SqliteStatement {
   void BindText(int index, std::string_view value, bool kept = false);
   void BindBlob(int index, std::string_view bytes, bool kept = false);
 
-  int ColumnCount() const { return sqlite3_column_count(stmt_); }
-  int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
-  int64_t ColumnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
-  double ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+  // The result's columns: how many, what each is called, and for a column read from a
+  // table its declared type, table and column (each null for a computed column). The
+  // texts are valid until the statement is prepared again or goes.
+  int ColumnCount() const;
+  const char* ColumnName(int column) const;
+  const char* ColumnDeclaredType(int column) const;
+  const char* ColumnTable(int column) const;
+  const char* ColumnOrigin(int column) const;
+
+  // The current row's values. A column's kind is Null, Integer, Real, Text or Blob.
+  AccessCell::Kind ColumnKind(int column) const;
+  int64_t ColumnInteger(int column) const;
+  double ColumnDouble(int column) const;
   // Text and blob bytes as stored (texts are GBK bytes).
   std::string ColumnBytes(int column) const;
-  // The same into `bytes`, for a column whose type (SQLITE_TEXT or SQLITE_BLOB) the
-  // caller asked already.
-  void ColumnBytesInto(int column, int type, std::string& bytes) const;
+  // The same into `bytes`, for a column whose kind (Text or Blob) the caller asked
+  // already.
+  void ColumnBytesInto(int column, AccessCell::Kind kind, std::string& bytes) const;
+  // The first cells.size() values of the current row, each reusing its cell's room.
+  void ReadCells(std::vector<AccessCell>& cells) const;
 
  private:
   void Check(int rc);

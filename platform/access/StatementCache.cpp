@@ -1,5 +1,7 @@
 #include "platform/access/StatementCache.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <utility>
 

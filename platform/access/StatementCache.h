@@ -12,8 +12,6 @@
 // or an old schema never runs through a kept statement. A schema another connection
 // changed makes SQLite prepare a kept statement again by itself at its next step.
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +20,8 @@
 #include <vector>
 
 #include "platform/access/SqliteStatement.h"
+
+struct sqlite3;
 
 namespace platform::access {
 
@@ -82,7 +82,7 @@ class HeldStatement {
   // stay bound, unread: every run binds each of its places anew, and going back to the
   // cache unbinds them.
   void Reset() {
-    if (held_ && sqlite3_reset((*held_)->Handle()) != SQLITE_OK) GiveUp();
+    if (held_ && !(*held_)->Reset()) GiveUp();
   }
   // After a run that ended with an error: whatever the failure left behind goes with it.
   void GiveUp() {

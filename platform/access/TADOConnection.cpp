@@ -1,5 +1,7 @@
 #include "platform/access/TADOConnection.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "platform/Gbk.h"

@@ -7,8 +7,6 @@
 // programs can write and an idle file can be copied: the statements the connection
 // keeps for reuse (StatementCache.h) wait reset, and go when it closes.
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +18,8 @@
 #include "platform/access/NumberedInsert.h"
 #include "platform/access/StatementCache.h"
 #include "platform/dataset/TComponent.h"
+
+struct sqlite3;
 
 namespace platform {
 class TParams;

@@ -99,14 +99,14 @@ void TADOQuery::ReadResult() {
   unreadRows_.reset();
   handedOverAsRead_ = false;
   if (more && MayLeaveRowsUnread()) {
-    rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
+    rows_.AppendFromStatement(*prepared, unreadBlobs_, live_, nextId_++, someUnread);
     if (newColumns) MakeLiveTexts();
     columnsVersion_ = version;
     unreadRows_.emplace(std::move(prepared));
     return;  // the rows are known to be the file's once the rest is read
   }
   for (; more; more = prepared->Step())
-    rows_.AppendFromStatement(prepared->Handle(), unreadBlobs_, live_, nextId_++, someUnread);
+    rows_.AppendFromStatement(*prepared, unreadBlobs_, live_, nextId_++, someUnread);
   bool shapedByValues = false;
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].type != ftUnknown) continue;
@@ -129,32 +129,21 @@ void TADOQuery::ReadRestOfResult() {
   const std::optional<CachedStatement> statement = std::move(unreadRows_);
   unreadRows_.reset();
   while ((*statement)->Step())
-    rows_.AppendFromStatement((*statement)->Handle(), unreadBlobs_, live_, nextId_++, false);
+    rows_.AppendFromStatement(**statement, unreadBlobs_, live_, nextId_++, false);
   NoteRowsKnown();
 }
 
-void TADOQuery::ReadColumns(SqliteStatement& statement, int columnCount) {
+void TADOQuery::ReadColumns(const SqliteStatement& statement, int columnCount) {
   std::vector<AccessColumn>& columns = readColumns_;
-  columns.clear();
-  sqlite3_stmt* handle = statement.Handle();
-  for (int i = 0; i < columnCount; ++i) {
-    AccessColumn column;
-    column.name = sqlite3_column_name(handle, i);
-    const char* declared = sqlite3_column_decltype(handle, i);
-    const char* table = sqlite3_column_table_name(handle, i);
-    const char* origin = sqlite3_column_origin_name(handle, i);
-    column.declaredType = declared ? declared : "";
-    column.originTable = table ? table : "";
-    column.originColumn = origin ? origin : "";
-    column.affinity = AffinityOfDeclaredType(column.declaredType);
-    if (!declared || !ShapeFromDeclaredType(declared, column)) column.type = ftUnknown;
+  ReadStatementColumns(statement, columnCount, columns);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    AccessColumn& column = columns[i];
     column.writable = live_ && !column.identity && !column.originColumn.empty() &&
                       GbkSameTextIgnoreAsciiCase(column.originTable, liveTable_);
     // Two columns of one name (a join's keys) are told apart by their tables.
-    for (const AccessColumn& before : columns)
-      if (GbkSameTextIgnoreAsciiCase(before.name, column.name) && !column.originTable.empty())
+    for (size_t before = 0; before < i; ++before)
+      if (GbkSameTextIgnoreAsciiCase(columns[before].name, column.name) && !column.originTable.empty())
         column.name = column.originTable + "." + column.name;
-    columns.push_back(std::move(column));
   }
 }
 
@@ -315,7 +304,7 @@ void TADOQuery::HandOverAsRead(TRecordBuffer buffer, const std::function<void()>
   unreadRows_.reset();
   handedOverAsRead_ = true;
   for (bool more = true; more; more = (*statement)->Step()) {
-    if (rows_.Empty()) rows_.AppendFromStatement((*statement)->Handle(), unreadBlobs_, live_, nextId_++, false);
+    if (rows_.Empty()) rows_.AppendFromStatement(**statement, unreadBlobs_, live_, nextId_++, false);
     RefillImage(0, buffer);
     readRow();
     if (AfterHandOverRow) AfterHandOverRow();

@@ -119,7 +119,7 @@ class TADOQuery : public TRowIdDataSet, public TProviderSupport {
 
   // Reading (TADOQuery.cpp).
   void ReadResult();
-  void ReadColumns(SqliteStatement& statement, int columnCount);
+  void ReadColumns(const SqliteStatement& statement, int columnCount);
   // Whether an open may leave the rows after the first in the statement (SetHandOverAsRead).
   bool MayLeaveRowsUnread() const;
   // Reads the rows an open left in the statement, if any.

@@ -1,5 +1,7 @@
 // TADOQuery: writing the edits of a live query to its table at once.
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -239,7 +241,7 @@ void TADOQuery::RereadRow(size_t row) {
   statement->BindInteger(1, rows_.RowId(row));
   if (!statement->Step()) RaiseAccessError(kRowNotLocated);
   for (size_t i = 0; i < columns_.size(); ++i)
-    if (liveTexts_.ownColumns[i]) rows_.SetFromStatement(row, i, statement->Handle(), static_cast<int>(i), unreadBlobs_[i]);
+    if (liveTexts_.ownColumns[i]) rows_.SetFromStatement(row, i, *statement, static_cast<int>(i), unreadBlobs_[i]);
 }
 
 // An update finds its row by the values read, so that a row another writer changed

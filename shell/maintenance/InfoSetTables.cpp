@@ -1,5 +1,7 @@
 #include "shell/maintenance/InfoSetTables.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -1,5 +1,7 @@
 #include "shell/maintenance/TemplateCopy.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <initializer_list>
 #include <memory>

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/access/AccessRowStore.h"
+#include "platform/access/SqliteStatement.h"
 
 namespace platform::access::testing {
 namespace {
@@ -71,23 +73,23 @@ class RowSource {
     }
     const std::string sql = "with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < " +
                             std::to_string(count) + ") select " + values + "i from n";
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    statement_.emplace(db_, sql, sql);
   }
   ~RowSource() {
-    sqlite3_finalize(statement_);
+    statement_.reset();
     sqlite3_close(db_);
   }
   // Appends every row the statement gives to `rows`.
   void ReadInto(AccessRowStore& rows) {
     const std::vector<bool> unread(rows.Columns(), false);
-    sqlite3_reset(statement_);
-    while (sqlite3_step(statement_) == SQLITE_ROW)
-      rows.AppendFromStatement(statement_, unread, true, static_cast<int32_t>(rows.Count()) + 1);
+    statement_->Rewind();
+    while (statement_->Step())
+      rows.AppendFromStatement(*statement_, unread, true, static_cast<int32_t>(rows.Count()) + 1);
   }
 
  private:
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* statement_ = nullptr;
+  std::optional<SqliteStatement> statement_;
 };
 
 TEST(AccessRowStore, RowsReadAcrossManySlotBlocksKeepTheirValues) {

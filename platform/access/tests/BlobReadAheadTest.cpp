@@ -3,6 +3,7 @@
 // as the table holds it when it is asked for.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <string>

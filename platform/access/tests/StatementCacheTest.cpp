@@ -3,6 +3,7 @@
 // with another dataset's values, and never holding a lock between calls.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <stdexcept>
@@ -364,7 +365,7 @@ TEST_F(AccessFixture, TheCacheLendsEachStatementToOneUser) {
   }
   CachedStatement again = cache->Take(db, "SELECT ?", "");
   ASSERT_TRUE(again->Step());
-  EXPECT_EQ(again->ColumnType(0), SQLITE_NULL);
+  EXPECT_EQ(again->ColumnKind(0), AccessCell::Null);
 }
 
 }  // namespace
