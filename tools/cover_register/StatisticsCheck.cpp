@@ -7,9 +7,9 @@
 #include "engine/sql/TKORVELQuery.h"
 #include "platform/EConvertError.h"
 #include "platform/Gbk.h"
+#include "platform/WholeNumber.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
-#include "stats/FormulaText.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/DelimitedText.h"
 
@@ -102,7 +102,7 @@ std::string Replaced(std::string text, const std::string& placeholder, const std
 
 int StatisticsGrid::Cell(size_t k, size_t r) const {
   if (r >= rows.size() || k >= rows[r].size()) return 0;
-  const std::optional<int64_t> value = stats::WholeNumber(rows[r][k]);
+  const std::optional<int64_t> value = platform::WholeNumber(rows[r][k]);
   return value ? static_cast<int>(*value) : 0;
 }
 
@@ -180,7 +180,7 @@ int StatisticsCheck::CompareWithStatistics(const std::string& year, platform::TC
   lines_.push_back(Gbk("1. 人员总数的比对："));
   Compare(Gbk("   省部级离休干部登记表人员总数("), FilteredCount(lx, "", false), Gbk("= 统计表（3、4、5之和）总数("), S(0));
 
-  const std::optional<int64_t> y = stats::WholeNumber(year);
+  const std::optional<int64_t> y = platform::WholeNumber(year);
   if (!y) throw platform::EConvertError("'" + year + "' is not a valid integer value");
   const std::string from79 = std::to_string(*y - 79), to70 = std::to_string(*y - 70), to80 = std::to_string(*y - 80);
   lines_.push_back("");

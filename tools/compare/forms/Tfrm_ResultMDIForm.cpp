@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramStart.h"
 #include "platform/WholeFile.h"
@@ -16,7 +17,6 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
-#include "stats/DecimalDigits.h"
 #include "tools/compare/BookFill.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/CheckReport.h"
@@ -272,9 +272,9 @@ bool Tfrm_ResultMDIForm::FillFromComparedRow(Tfrm_ResultMDIChild& window, bool s
   using platform::access::QuoteText;
   const std::string& year = sideA ? choices_.yearA : choices_.yearB;
   const std::string& number = sideA ? choices_.unitNumberA : choices_.unitNumberB;
-  if (!stats::AllDecimalDigits(choices_.setNumber)) return false;
+  if (!platform::AllDecimalDigits(choices_.setNumber)) return false;
   // A unit number reaches the statement only as digits; anything else finds no row.
-  const std::string unit = stats::AllDecimalDigits(number) ? Gbk(" and 编号=") + number : std::string(" and 1=0");
+  const std::string unit = platform::AllDecimalDigits(number) ? Gbk(" and 编号=") + number : std::string(" and 1=0");
   auto row = CDataOperate::OpenQuery(global_->GetSharedConnection(),
                                      "Select * From Data" + choices_.setNumber + Gbk(" Where 统计年度=") +
                                          QuoteText(year) + Gbk(" and 套表编号=") + QuoteText(choices_.setNumber) + unit);
