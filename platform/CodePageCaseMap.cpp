@@ -147,7 +147,7 @@ void CodePageCaseMap::MapTo(std::string_view text, std::string& out) const {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t at = 0; at < text.size();) {
     const unsigned char b = in[at];
-    if (IsGbkLeadByte(b) && at + 1 < text.size() && IsGbkTrailByte(in[at + 1])) {
+    if (IsGbkPairAt(text, at)) {
       const uint16_t pair = MapPair(b, in[at + 1]);
       out[at] = static_cast<char>(pair >> 8);
       out[at + 1] = static_cast<char>(pair & 0xFF);

@@ -120,7 +120,7 @@ class TMappedBytes {
       trail_ = false;
       return b;
     }
-    trail_ = IsGbkLeadByte(b) && at_ < text_.size();
+    trail_ = IsGbkLeadPairAt(text_, at_ - 1);
     return map_(b);
   }
 
@@ -171,7 +171,7 @@ void GbkUpperAsciiTo(std::string_view s, char* out) {
       out[at] = static_cast<char>(b);
       continue;
     }
-    trail = IsGbkLeadByte(b) && at + 1 < s.size();
+    trail = IsGbkLeadPairAt(s, at);
     out[at] = static_cast<char>(UpperAscii(b));
   }
 }
@@ -206,8 +206,7 @@ size_t GbkCutLength(std::string_view text, size_t limit) {
   if (text.size() <= limit) return text.size();
   size_t i = 0;
   while (i < text.size()) {
-    const bool pair = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-                      IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]));
+    const bool pair = IsGbkPairAt(text, i);
     const size_t width = pair ? 2 : 1;
     if (i + width > limit) break;
     i += width;

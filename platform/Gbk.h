@@ -15,6 +15,22 @@ namespace platform {
 constexpr bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 constexpr bool IsGbkTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
+// Whether a two-byte character starts at byte `i` of `text`, by one of two rules; a lead
+// byte at the end stands alone under both. The rules differ only for a stray lead byte:
+// - IsGbkPairAt: a lead byte followed by a trail byte. A lead byte before any other byte
+//   is a character of its own, and the byte after it starts the next one. Texts checked,
+//   searched or shown character by character follow it.
+// - IsGbkLeadPairAt: a lead byte followed by any byte. The two are stepped over together,
+//   so the byte after a lead byte is never read as a character of its own ("\", a quote,
+//   a letter). Scanners of names, paths and statements follow it.
+constexpr bool IsGbkPairAt(std::string_view text, size_t i) {
+  return i + 1 < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[i])) &&
+         IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]));
+}
+constexpr bool IsGbkLeadPairAt(std::string_view text, size_t i) {
+  return i + 1 < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[i]));
+}
+
 // GBK -> UTF-8. A byte or pair that is not valid GBK becomes U+FFFD, so the result is
 // always valid UTF-8; use it only for display and file names, never to store texts.
 std::string GbkToUtf8(std::string_view gbk);

@@ -37,8 +37,7 @@ std::string PathsShown(std::string_view text) {
   std::string shown;
   bool inPath = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsGbkLeadByte(byte) && i + 1 < text.size()) {  // a trail byte may be "\"
+    if (IsGbkLeadPairAt(text, i)) {  // a trail byte may be "\"
       shown.append(text.substr(i++, 2));
       continue;
     }

@@ -253,7 +253,7 @@ std::vector<std::string> Characters(std::string_view text) {
   std::string upper = GbkUpperAscii(text);
   std::vector<std::string> out;
   for (size_t i = 0; i < upper.size(); ++i) {
-    size_t n = (IsGbkLeadByte(static_cast<unsigned char>(upper[i])) && i + 1 < upper.size()) ? 2 : 1;
+    size_t n = IsGbkLeadPairAt(upper, i) ? 2 : 1;
     out.push_back(upper.substr(i, n));
     i += n - 1;
   }

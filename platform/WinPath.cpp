@@ -56,7 +56,7 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && IsGbkLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (i < path.size() && IsGbkLeadPairAt(path, i)) {
       ++i;
       continue;
     }
@@ -73,8 +73,7 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
 size_t NameStart(std::string_view path) {
   size_t start = 0;
   for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(path[i]);
-    if (IsGbkLeadByte(b) && i + 1 < path.size()) {
+    if (IsGbkLeadPairAt(path, i)) {
       ++i;
       continue;
     }

@@ -56,7 +56,7 @@ std::string DistinctList(std::string_view list) {
 int GbkCharacterCount(std::string_view text) {
   int count = 0;
   for (size_t i = 0; i < text.size(); ++i, ++count)
-    if (platform::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ++i;
+    if (platform::IsGbkLeadPairAt(text, i)) ++i;
   return count;
 }
 

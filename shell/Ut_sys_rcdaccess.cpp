@@ -31,7 +31,7 @@ std::set<std::string> DictionaryCodes() {
 std::string FirstCharacters(const std::string& text, int count) {
   size_t at = 0;
   for (int i = 0; i < count && at < text.size(); ++i)
-    at += platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+    at += platform::IsGbkLeadPairAt(text, at) ? 2 : 1;
   return text.substr(0, at);
 }
 

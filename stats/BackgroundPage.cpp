@@ -54,7 +54,7 @@ std::string ResolveSettingPath(const std::string& exeDir, const std::string& pat
   return relative ? exeDir + path : path;
 }
 
-BackgroundPage MakeBackgroundPage(const std::string& exeDir, const Settings& settings) {
+BackgroundPage MakeBackgroundPage(const std::string& exeDir, const platform::Settings& settings) {
   BackgroundPage page;
   if (settings.musicOn) page.musicPath = ResolveSettingPath(exeDir, settings.musicFile);
   page.picturePath = ResolveSettingPath(exeDir, settings.pictureFile);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "stats/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 namespace stats {
 
@@ -25,7 +25,7 @@ struct BackgroundPage {
 // The absolute form of a picture or music path of the settings; empty stays empty.
 std::string ResolveSettingPath(const std::string& exeDir, const std::string& path);
 
-BackgroundPage MakeBackgroundPage(const std::string& exeDir, const Settings& settings);
+BackgroundPage MakeBackgroundPage(const std::string& exeDir, const platform::Settings& settings);
 
 // A path as the part of a file URL after "file://": bytes outside the unreserved
 // characters and "/\:" are written as %XX, so "/" stays a separator and a quote,

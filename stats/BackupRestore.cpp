@@ -59,7 +59,7 @@ std::string BackupFolderName(std::string_view typed) {
   std::string name;
   for (size_t i = 0; i < typed.size(); ++i) {
     const auto b = static_cast<unsigned char>(typed[i]);
-    if (platform::IsGbkLeadByte(b) && i + 1 < typed.size()) {
+    if (platform::IsGbkLeadPairAt(typed, i)) {
       name.append(typed.substr(i, 2));
       ++i;
     } else if (b != '\\' && b != '/') {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
-#include "stats/DecimalDigits.h"
 
 namespace stats {
 namespace {
@@ -55,7 +55,7 @@ std::string Join(const std::vector<std::string>& lines) {
 // A page size: a plain decimal number (blanks around it allowed) a 16-bit field
 // holds, else 0.
 int PageNumber(std::string_view content) {
-  return Word16Number(platform::TrimText(content));
+  return platform::Word16Number(platform::TrimText(content));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "platform/WholeNumber.h"
 #include "stats/CellText.h"
 #include "stats/FormulaText.h"
 
@@ -175,8 +176,8 @@ CalcEngine::LinePlan CalcEngine::ReadLine(std::string_view rawLine, const GridSi
       const std::string_view colText =
           comma + 1 < target->size() ? std::string_view(*target).substr(comma + 1, target->size() - comma - 2)
                                      : std::string_view();
-      pass.row = WholeNumber(rowText).value_or(0);
-      pass.col = WholeNumber(colText).value_or(0);
+      pass.row = platform::WholeNumber(rowText).value_or(0);
+      pass.col = platform::WholeNumber(colText).value_or(0);
       if (pass.row > 0 && pass.col > 0) pass.target = FormulaPass::Target::Cell;
       else if ((*target)[1] == 'B' && pass.col > 0) pass.target = FormulaPass::Target::Appendix;
     }

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/TextLines.h"
+#include "platform/WholeNumber.h"
 #include "stats/CalcEngine.h"
 #include "stats/FormulaText.h"
-#include "stats/GbkFind.h"
 #include "stats/GbkLineColumns.h"
 #include "stats/SubTableGrids.h"
 
@@ -105,7 +106,7 @@ void ForEachChainTerm(std::string_view side, Visit visit) {
 // The reference of a term: what stands between its first "[" and its last "]" (or
 // the side's end), or the whole term without a "[".
 std::string_view TermReference(std::string_view term) {
-  const size_t open = GbkFind(term, "[");
+  const size_t open = platform::GbkFind(term, "[");
   if (open == std::string_view::npos) return term;
   const size_t close = GbkFindLast(term, ']');
   return term.substr(open + 1, (close != std::string_view::npos && close > open ? close : term.size()) - open - 1);
@@ -121,13 +122,13 @@ bool ReadsOtherTable(std::string_view reference, int kind) {
 std::optional<std::vector<RulePlan::Term>> ReadChain(std::string_view side, int kind) {
   const std::string_view trimmed = platform::TrimText(side);
   if (trimmed.empty() || std::strchr("%DMNW", trimmed.front()) != nullptr ||
-      GbkFind(trimmed, "[") == std::string_view::npos)
+      platform::GbkFind(trimmed, "[") == std::string_view::npos)
     return std::nullopt;
   std::vector<RulePlan::Term> terms;
   ForEachChainTerm(trimmed, [&terms, kind](std::string_view text, bool minus) {
     RulePlan::Term& term = terms.emplace_back();
     term.minus = minus;
-    if (const auto whole = WholeNumber(text)) {
+    if (const auto whole = platform::WholeNumber(text)) {
       term.number = true;
       term.value = CellDecimal::FromCell(std::to_string(*whole));
       return;
@@ -401,7 +402,7 @@ std::string CheckRules::CompareRuleSides(const RulePlan::Pass& pass, RuleOperato
   for (int k = 0; k < evaluations; ++k) {
     RuleValue leftValue, rightValue;
     if (constant) {
-      leftValue = RuleValue::Whole(WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
+      leftValue = RuleValue::Whole(platform::WholeNumber(platform::TrimText(trimmedLeft.substr(1))).value_or(0));
       rightValue = lineLists ? SumLines(rightLines, kind, k).RoundedToCents()
                              : EvalRuleSide(right, kind, k).RoundedToCents();
     } else if (unitSums) {
@@ -438,7 +439,7 @@ RuleValue CheckRules::EvalRuleSide(const std::string& side, int kind, int index)
   }
   deferred_.deferred = false;
   engine_.ruleListing.clear();
-  if (GbkFind(trimmed, "[") == std::string_view::npos) return RuleValue::Whole(WholeNumber(trimmed).value_or(0));
+  if (platform::GbkFind(trimmed, "[") == std::string_view::npos) return RuleValue::Whole(platform::WholeNumber(trimmed).value_or(0));
   return SumTerms(trimmed, kind);
 }
 
@@ -557,7 +558,7 @@ RuleValue CheckRules::SumTerms(std::string_view side, int kind) {
   CellDecimal sum;
   ForEachChainTerm(side, [&](std::string_view term, bool minus) {
     engine_.listedByReference = false;
-    const auto whole = WholeNumber(term);
+    const auto whole = platform::WholeNumber(term);
     const CellDecimal value = whole ? CellDecimal::FromCell(std::to_string(*whole)) : ReferenceTerm(term, kind);
     if (!engine_.listedByReference) {
       if (!listing.empty()) listing += minus ? "-" : "+";

@@ -1,16 +1,16 @@
 #include "stats/CoverText.h"
 
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
-#include "stats/DecimalDigits.h"
-#include "stats/GbkFind.h"
+#include "platform/GbkFind.h"
 
 namespace stats {
 namespace {
 
 // The text before the first `mark`; nothing when it does not occur.
 std::optional<std::string> Before(const std::string& text, const std::string& mark) {
-  const size_t at = GbkFind(text, mark);
+  const size_t at = platform::GbkFind(text, mark);
   if (at == std::string::npos) return std::nullopt;
   return text.substr(0, at);
 }
@@ -28,7 +28,7 @@ std::optional<std::string> CoverYearLine(const std::string& periodTo, int curren
   if (!text) text = Before(periodTo, kYear);
   if (text) {
     const std::string digits(platform::TrimText(*text));
-    if (digits.size() > 9 || !AllDecimalDigits(digits)) return std::nullopt;
+    if (digits.size() > 9 || !platform::AllDecimalDigits(digits)) return std::nullopt;
     year = std::stoi(digits);
   }
   std::string line = std::to_string(year);
@@ -48,13 +48,13 @@ SubmitDateParts SplitSubmitDate(const std::string& date) {
   static const std::string kMonth = platform::Gbk("月");
   static const std::string kDay = platform::Gbk("日");
   SubmitDateParts parts;
-  const size_t year = GbkFind(date, kYear);
+  const size_t year = platform::GbkFind(date, kYear);
   if (year == std::string::npos) return parts;
   parts.year = date.substr(0, year);
-  const size_t month = GbkFind(date, kMonth);
+  const size_t month = platform::GbkFind(date, kMonth);
   if (month == std::string::npos || month < year) return parts;
   parts.month = date.substr(year + kYear.size(), month - year - kYear.size());
-  const size_t day = GbkFind(date, kDay);
+  const size_t day = platform::GbkFind(date, kDay);
   if (day == std::string::npos || day < month) return parts;
   parts.day = date.substr(month + kMonth.size(), day - month - kMonth.size());
   return parts;
@@ -74,7 +74,7 @@ CoverBodies PlaceCoverBodies(const std::string& body1, const std::string& body2,
   static const std::string kCaption = platform::Gbk("填报单位:");
   CoverBodies bodies{body1, body2};
   if (!body1.empty() && !body2.empty()) {
-    if (GbkContains(body2, kTranslated)) {
+    if (platform::GbkContains(body2, kTranslated)) {
       bodies.body1 += kMade;
     } else {
       bodies.showMark = true;

@@ -63,7 +63,7 @@ bool ChooseCoverUnits(TmainData& main, const std::vector<std::string>& chosenIte
 std::vector<CoverPage> CoverPages(TmainData& main, int currentYear, std::string& error) {
   static const std::string kSecret = platform::Gbk("秘密");
   static const std::string kNotAYear = platform::Gbk("起止日期的年份不是数字");
-  const Settings& settings = main.settings();
+  const platform::Settings& settings = main.settings();
   const std::optional<std::string> year = CoverYearLine(settings.periodTo, currentYear);
   if (!year) {
     error = "'" + settings.periodTo + "' " + kNotAYear;

@@ -2,6 +2,7 @@
 
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
+#include "platform/WholeNumber.h"
 #include "platform/dataset/TField.h"
 #include "stats/CalcCache.h"
 #include "stats/CalcEngine.h"
@@ -44,7 +45,7 @@ void EntryCheck::LendLoadedSubTable(int number) {
   korvel::TKORVELTable& data = main_.data;
   // A record being edited may differ from what the file holds.
   if (data.State() != platform::dsBrowse) return;
-  const auto set = WholeNumber(main_.setNo());
+  const auto set = platform::WholeNumber(main_.setNo());
   if (!set) return;
   cache_.Lend(static_cast<int32_t>(*set), number, dataFields_.Field(data, kNumber)->AsInteger(), data.DatabaseName(),
               grids_);

@@ -4,11 +4,11 @@
 #include <charconv>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "stats/CellText.h"
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhText.h"
 #include "stats/ExcelText.h"
-#include "stats/GbkFind.h"
 #include "stats/NotesText.h"
 
 namespace stats {
@@ -108,7 +108,7 @@ struct Writer {
     std::string widest = source.leftHead + "\r\n" + source.stubText;
     const int bars = mywidth(widest);
     for (int k = 0; k < bars; ++k) {
-      const size_t at = GbkFind(widest, T().bar);
+      const size_t at = platform::GbkFind(widest, T().bar);
       if (at == std::string::npos) break;
       stubWidths.push_back(static_cast<int>(at));
       widest.erase(0, at + T().bar.size());
@@ -198,7 +198,7 @@ struct Writer {
     range.Borders(0);
     if (!segment.afterCorner) range.Border(Edge::Left, 1);
     if (lastRow) range.Border(Edge::Top, 1);
-    if (GbkContains(segment.text, T().rule)) range.Border(Edge::Bottom, 1);
+    if (platform::GbkContains(segment.text, T().rule)) range.Border(Edge::Bottom, 1);
     else if (!IsBlank(segment.text)) range.Text(single ? std::string(platform::TrimText(segment.text)) : segment.text);
   }
 
@@ -219,7 +219,7 @@ struct Writer {
   // the head, a line without text (a blank line between two stubs, the row numbers'
   // corner) shares its row in the same way: each stub then stands beside its figures.
   static bool SharesRow(const std::vector<BoxSegment>& segments, bool belowHead) {
-    if (!segments.empty() && GbkContains(segments.back().text, T().rule)) return true;
+    if (!segments.empty() && platform::GbkContains(segments.back().text, T().rule)) return true;
     return belowHead && std::all_of(segments.begin(), segments.end(),
                                     [](const BoxSegment& segment) { return IsBlank(segment.text); });
   }
@@ -253,7 +253,7 @@ struct Writer {
     else range.Merge();
     range.Borders(0);
     if (!segment.afterCorner && !lastLine) range.Border(Edge::Right, 1);
-    if (GbkContains(segment.text, T().rule)) {
+    if (platform::GbkContains(segment.text, T().rule)) {
       if (row > 1) Range(sheet, row - 1, firstColumn, row - 1, lastColumn).Border(Edge::Bottom, 1);
     } else if (!IsBlank(segment.text)) {
       range.Text(single ? std::string(platform::TrimText(segment.text)) : TrimRight(segment.text));

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "stats/DatawhText.h"
-#include "stats/GbkFind.h"
 
 namespace stats {
 namespace {
@@ -24,7 +24,7 @@ std::string ExcelColumnName(int i) {
 
 int CountBars(std::string_view text) {
   int count = 0;
-  for (size_t at = GbkFind(text, Bar()); at != std::string_view::npos; at = GbkFind(text, Bar(), at + Bar().size()))
+  for (size_t at = platform::GbkFind(text, Bar()); at != std::string_view::npos; at = platform::GbkFind(text, Bar(), at + Bar().size()))
     ++count;
   return count;
 }
@@ -50,8 +50,8 @@ std::vector<BoxSegment> CutBoxSegments(std::string_view line) {
   std::vector<BoxSegment> segments;
   bool afterCorner = false;
   for (;;) {
-    const size_t bar = GbkFind(line, Bar());
-    const size_t at = std::min(bar, GbkFind(line, corner));
+    const size_t bar = platform::GbkFind(line, Bar());
+    const size_t at = std::min(bar, platform::GbkFind(line, corner));
     if (at == std::string_view::npos) break;
     segments.push_back({std::string(line.substr(0, at)), afterCorner});
     afterCorner = at != bar;

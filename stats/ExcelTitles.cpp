@@ -1,8 +1,8 @@
 #include "stats/ExcelTitles.h"
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/XlsWorkbook.h"
-#include "stats/GbkFind.h"
 
 namespace stats {
 namespace {
@@ -34,9 +34,9 @@ std::optional<SheetTitle> SheetTitleOf(const SheetCells& cells, const std::strin
   for (int row = titleRow + 1; row <= titleRow + 3; ++row)
     for (int column = 1; column <= 26; ++column) {
       const std::string text(platform::TrimText(cells(row, column)));
-      const size_t ordinal = GbkFind(text, kOrdinal);
+      const size_t ordinal = platform::GbkFind(text, kOrdinal);
       if (ordinal == std::string::npos) continue;
-      const size_t table = GbkFind(text, kTable, ordinal + kOrdinal.size());
+      const size_t table = platform::GbkFind(text, kTable, ordinal + kOrdinal.size());
       result.label = table == std::string::npos ? text : text.substr(0, table + kTable.size());
       return result;
     }

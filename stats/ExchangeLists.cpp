@@ -1,10 +1,10 @@
 #include "stats/ExchangeLists.h"
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/NumberText.h"
 #include "platform/dataset/TField.h"
 #include "stats/DbaseReader.h"
-#include "stats/GbkFind.h"
 #include "stats/UnitNumberRanges.h"
 
 namespace stats {
@@ -67,7 +67,7 @@ std::vector<std::string> FindUnitItems(const std::vector<std::pair<int, std::str
   std::vector<std::string> found;
   for (const auto& [number, item] : units) {
     const bool match = byNumbers ? framed.find("," + std::to_string(number) + ",") != std::string::npos
-                                 : GbkContains(item, input);
+                                 : platform::GbkContains(item, input);
     if (match) found.push_back(item);
   }
   return found;

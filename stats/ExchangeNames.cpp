@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
 #include "platform/NumberText.h"
 #include "platform/WinPath.h"
-#include "stats/DecimalDigits.h"
 
 namespace stats {
 namespace {
@@ -23,7 +23,7 @@ std::string InFolder(const std::string& folder, std::string_view name) {
 }  // namespace
 
 std::optional<int> ExchangeSetNumber(std::string_view text) {
-  if (!AllDecimalDigits(text)) return std::nullopt;
+  if (!platform::AllDecimalDigits(text)) return std::nullopt;
   const size_t first = std::min(text.find_first_not_of('0'), text.size());
   if (text.size() - first > 5) return std::nullopt;
   int value = 0;

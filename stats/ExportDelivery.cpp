@@ -42,8 +42,7 @@ std::string ExportFileName(const std::string& name, const std::string& extension
   static const std::string kRefused = "\\/:*?\"<>|";
   std::string file;
   for (size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (platform::IsGbkLeadByte(c) && i + 1 < name.size()) {
+    if (platform::IsGbkLeadPairAt(name, i)) {
       file += name.substr(i++, 2);
       continue;
     }

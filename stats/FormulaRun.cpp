@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/Gbk.h"
+#include "platform/WholeNumber.h"
 #include "platform/dataset/TField.h"
 #include "stats/CalcCache.h"
 #include "stats/CalcEngine.h"
@@ -95,7 +96,7 @@ bool FormulaRun::RunSubTable(bool& clean) {
     my_svld(data, zb, true, grids_);
     const int32_t table = zb.FieldByName(FieldName("编号"))->AsInteger();
     const int32_t unit = data.FieldByName(FieldName("编号"))->AsInteger();
-    if (const auto set = WholeNumber(main_.setNo())) cache_.Forget(static_cast<int32_t>(*set), table, unit);
+    if (const auto set = platform::WholeNumber(main_.setNo())) cache_.Forget(static_cast<int32_t>(*set), table, unit);
   }
   if (!engine_.tableErrors.empty()) {
     report_ += "\r\n\r\n" + FieldName("《") + zb.FieldByName(FieldName("表名"))->AsString() + FieldName("》") +

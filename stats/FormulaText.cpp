@@ -5,9 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/GbkFind.h"
 #include "platform/NumberText.h"
+#include "platform/WholeNumber.h"
 #include "stats/CellDecimal.h"
-#include "stats/GbkFind.h"
 #include "stats/GbkLineColumns.h"
 
 namespace stats {
@@ -132,7 +133,7 @@ std::string ExpandRanges(std::string line, MissingRangeStart missingStart, int64
 }
 
 std::optional<std::vector<int64_t>> ListAfter(std::string_view line, std::string_view key) {
-  const size_t at = GbkFind(line, key);
+  const size_t at = platform::GbkFind(line, key);
   if (at == std::string_view::npos || at == 0) return std::nullopt;
   std::vector<int64_t> numbers;
   size_t i = at + key.size();
@@ -211,7 +212,7 @@ std::optional<std::string> strt1(std::string_view text, char placeholder, int64_
     }
     for (size_t p = run.find(placeholder); p != std::string::npos; p = run.find(placeholder))
       run.replace(p, 1, numberText);
-    const auto single = WholeNumber(run);
+    const auto single = platform::WholeNumber(run);
     const bool plainNumber = single && *single != 0 && run.find_first_of("+-") == std::string::npos;
     if (!plainNumber) {
       const auto sum = SumSignedList(run);
@@ -225,18 +226,6 @@ std::optional<std::string> strt1(std::string_view text, char placeholder, int64_
 
 std::optional<std::string> strt2(std::string_view text, char placeholder, int64_t number) {
   return strt1(text, placeholder, number);
-}
-
-std::optional<int64_t> WholeNumber(std::string_view text) {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    const auto magnitude = WholeNumber(text.substr(1));
-    if (!magnitude || text.size() < 2 || !IsDigit(text[1])) return std::nullopt;
-    return text[0] == '-' ? -*magnitude : *magnitude;
-  }
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-  const auto value = DigitsValue(text);
-  if (!value || *value > std::numeric_limits<int32_t>::max()) return std::nullopt;
-  return value;
 }
 
 bool WrittenAsWholeNumber(double value) { return std::trunc(value) == value && std::fabs(value) < 1e15; }

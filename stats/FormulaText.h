@@ -75,7 +75,4 @@ std::string FormulaValueText(double value, bool twoDecimals);
 // whole number (at most 15), which a reader of the cell reads back as the value.
 bool WrittenAsWholeNumber(double value);
 
-// Whole number text: optional sign, then digits only, within 32 bits.
-std::optional<int64_t> WholeNumber(std::string_view text);
-
 }  // namespace stats

@@ -19,8 +19,7 @@ bool IsOneUtf8Char(std::string_view s) {
 
 size_t GbkCharWidthAt(std::string_view line, size_t i) {
   if (i >= line.size()) return 0;
-  const bool pair = i + 1 < line.size() && platform::IsGbkLeadByte(static_cast<unsigned char>(line[i])) &&
-                    platform::IsGbkTrailByte(static_cast<unsigned char>(line[i + 1]));
+  const bool pair = platform::IsGbkPairAt(line, i);
   return pair ? 2 : 1;
 }
 

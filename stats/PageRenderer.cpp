@@ -4,12 +4,12 @@
 
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/dataset/TField.h"
 #include "stats/CellText.h"
 #include "stats/DataTableLayout.h"
 #include "stats/DatawhLoad.h"
 #include "stats/DatawhText.h"
-#include "stats/GbkFind.h"
 #include "stats/NotesText.h"
 #include "stats/PageTableTexts.h"
 #include "stats/PageText.h"
@@ -150,7 +150,7 @@ void PageRenderer::load_data() {
   s.StubFirstLine = firstline(stubs);
   s.StubText = WithoutFirstLine(stubs);
   const std::vector<bool> blankAfterRows = BlankAfterRows(s.StubText);
-  if (GbkContains(main_.systemName(), analysis)) s.StubText = AnalysisStubs(s.StubText);
+  if (platform::GbkContains(main_.systemName(), analysis)) s.StubText = AnalysisStubs(s.StubText);
   const TableHeads heads = SplitHeads(look.heads, firstline(s.StubText).size());
   s.HeadLeft = heads.left;
   s.HeadRight = heads.right;
@@ -261,7 +261,7 @@ bool PageRenderer::AllBlocksPage(PageCanvas& canvas, bool toPreview) {
   if (!(s.RowGap > 0))
     s.RowGap = (height - s.CharWidth * s.HeadLineCount) / (lines - s.HeadLineCount) - s.CharWidth;
   s.TopY = 75;
-  const bool numberless = GbkContains(main_.systemName(), analysis) && s.PrintKind != 2;
+  const bool numberless = platform::GbkContains(main_.systemName(), analysis) && s.PrintKind != 2;
   s.Heading = (numberless ? std::string() : s.TitleNumber) + StatusSuffix(s.TableStatus);
   s.ContinueSheet = false;
   p_image(s, canvas, joined, s.HeadLineCount, toPreview, firstBodyCount);
@@ -381,7 +381,7 @@ bool PageRenderer::NeedDatas(PageCanvas* canvas, bool toPreview, bool draw) {
                                                                     heavyBottom = {{Gbk("─"), Gbk("━")}, {Gbk("┴"), Gbk("┷")}};
   PageLayoutState& s = state;
   s.UnitChanged = false;
-  s.AnalysisSystem = GbkContains(main_.systemName(), analysis);
+  s.AnalysisSystem = platform::GbkContains(main_.systemName(), analysis);
   if (s.LoadNext) {
     load_data();
     s.LoadNext = false;
@@ -476,7 +476,7 @@ bool PageRenderer::PlacePage(PageCanvas* canvas, bool toPreview, bool draw, int 
 
   // The next page goes on under this one only after a short table of the same unit,
   // while there is room; a new sheet starts at its top.
-  s.ContinueSheet = shortTable && !(s.LoadNext && GbkContains(s.Heading, Gbk("之"))) && !(s.TopY > 620) &&
+  s.ContinueSheet = shortTable && !(s.LoadNext && platform::GbkContains(s.Heading, Gbk("之"))) && !(s.TopY > 620) &&
                     !s.UnitChanged;
   if (!s.ContinueSheet) s.TopY = 0;
   return done;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
+#include "platform/SettingsFile.h"
 #include "stats/CellText.h"
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhLoad.h"
 #include "stats/DatawhText.h"
-#include "stats/GbkFind.h"
 #include "stats/PageText.h"
-#include "stats/SettingsFile.h"
 
 namespace stats {
 namespace {
@@ -102,7 +102,7 @@ std::vector<bool> BlankAfterRows(const std::string& stubText) {
 size_t SecondBarFromRight(const std::string& line) {
   static const std::string bar = Gbk("│");
   size_t last = std::string::npos, beforeLast = std::string::npos;
-  for (size_t at = GbkFind(line, bar); at != std::string::npos; at = GbkFind(line, bar, at + bar.size())) {
+  for (size_t at = platform::GbkFind(line, bar); at != std::string::npos; at = platform::GbkFind(line, bar, at + bar.size())) {
     beforeLast = last;
     last = at;
   }
@@ -117,7 +117,7 @@ std::string AnalysisStubs(const std::string& stubText) {
   for (size_t i = 1; i < lines.size(); i += 2) {
     std::string& line = lines[i];
     if (!EndsWith(line, rightTee)) continue;
-    const bool crosses = GbkContains(line.substr(0, line.size() - rightTee.size()), cross);
+    const bool crosses = platform::GbkContains(line.substr(0, line.size() - rightTee.size()), cross);
     line = CutToWidth(line, keep) + (crosses ? rightTee : bar);
   }
   return JoinCrLfLines(lines);
@@ -144,13 +144,13 @@ std::string LayOutBody(const TextGrid& grid, const std::vector<int>& columnWidth
   return body + heads.bottom;
 }
 
-std::string HeadingDate(const std::string& firstLine, const Settings& settings, bool queryForm) {
+std::string HeadingDate(const std::string& firstLine, const platform::Settings& settings, bool queryForm) {
   static const std::string period = Gbk("起止"), until = Gbk("截止"), periodLabel = Gbk("数字起止时间:"),
                            to = Gbk("至"), untilLabel = Gbk("数字截止时间:"), untilQueryLabel = Gbk("数字截止日期:");
   std::string date;
-  if (GbkContains(firstLine, period))
+  if (platform::GbkContains(firstLine, period))
     date = periodLabel + settings.periodFrom + to + settings.periodTo;
-  else if (GbkContains(firstLine, until))
+  else if (platform::GbkContains(firstLine, until))
     date = (queryForm ? untilQueryLabel : untilLabel) + settings.periodTo;
   else
     date = firstLine.substr(0, firstLine.find(','));

@@ -8,9 +8,11 @@
 
 #include "stats/TextGrid.h"
 
-namespace stats {
-
+namespace platform {
 struct Settings;
+}
+
+namespace stats {
 
 // The head split above the stubs (left) and above the cells (right), each ending with
 // the rule under the head; the bottom and blank rows the body is made with.
@@ -61,7 +63,7 @@ std::string LayOutBody(const TextGrid& grid, const std::vector<int>& columnWidth
 // The date of the heading line from the first line of 宾栏: the period ("起止") or its
 // end ("截止"), else the part before the first ","; without blanks. `queryForm` words
 // the end date as a query print does.
-std::string HeadingDate(const std::string& firstLine, const Settings& settings, bool queryForm);
+std::string HeadingDate(const std::string& firstLine, const platform::Settings& settings, bool queryForm);
 // The table number: the part of the first line after its first ",", or "第" and the
 // number in Chinese numerals and "表".
 std::string TitleNumberOf(const std::string& firstLine, int tableNumber);

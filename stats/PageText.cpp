@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "stats/DatawhText.h"
-#include "stats/GbkFind.h"
 
 namespace stats {
 namespace {
@@ -38,7 +38,7 @@ bool StartsWithRule(std::string_view line) {
 std::string EmptiedRow(std::string_view row) {
   static const std::string bar = Gbk("│");
   std::string line(row.size(), ' ');
-  for (size_t i = GbkFind(row, bar); i != std::string_view::npos; i = GbkFind(row, bar, i + bar.size()))
+  for (size_t i = platform::GbkFind(row, bar); i != std::string_view::npos; i = platform::GbkFind(row, bar, i + bar.size()))
     line.replace(i, bar.size(), bar);
   return line;
 }
@@ -114,7 +114,7 @@ std::string mystrjoin1(std::string_view left, std::string_view right) {
   const size_t width = leftLines.empty() ? 0 : leftLines.front().size();
   size_t rightBottom = rightLines.size();
   for (size_t i = 0; i < rightLines.size(); ++i)
-    if (GbkContains(rightLines[i], bottomMark)) {
+    if (platform::GbkContains(rightLines[i], bottomMark)) {
       rightBottom = i;
       break;
     }
@@ -132,7 +132,7 @@ std::string mystrjoin1(std::string_view left, std::string_view right) {
     std::string rightPart;
     if (i <= rightBottom) {
       rightPart = i < rightLines.size() ? rightLines[i] : std::string();
-    } else if (GbkContains(leftLines[i], bottomMark)) {
+    } else if (platform::GbkContains(leftLines[i], bottomMark)) {
       rightPart = rightLines[rightBottom];
     } else {
       rightPart = fillWithRule ? fillRule : fillRow;

@@ -1,18 +1,13 @@
 #include "stats/ParsedExpression.h"
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
+#include "platform/WholeNumber.h"
 #include "stats/FormulaText.h"
 
 namespace stats {
 
 namespace {
-
-bool AllDecimalDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 std::vector<std::string_view> SplitReferenceAtCommas(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -26,7 +21,7 @@ std::vector<std::string_view> SplitReferenceAtCommas(std::string_view text) {
 }
 
 std::optional<int64_t> DigitsNumber(std::string_view text) {
-  return AllDecimalDigits(text) ? WholeNumber(text) : std::nullopt;
+  return platform::AllDecimalDigits(text) ? platform::WholeNumber(text) : std::nullopt;
 }
 
 }  // namespace
@@ -40,8 +35,8 @@ std::optional<std::vector<SignedEntry>> SignedEntries(std::string_view text) {
     const std::string_view part = text.substr(start, i - start);
     SignedEntry entry{sign, std::nullopt};
     if (!part.empty()) {
-      if (!AllDecimalDigits(part)) return std::nullopt;
-      entry.number = WholeNumber(part);
+      if (!platform::AllDecimalDigits(part)) return std::nullopt;
+      entry.number = platform::WholeNumber(part);
       if (!entry.number) return std::nullopt;
     }
     entries.push_back(entry);
@@ -112,13 +107,13 @@ ParsedExpression ParseExpression(std::string_view rawExpression) {
   const std::string_view expression = platform::TrimText(rawExpression);
   const size_t firstColon = expression.empty() ? std::string_view::npos : expression.find(':', 1);
   if (firstColon == std::string_view::npos) {
-    const auto number = WholeNumber(expression);
+    const auto number = platform::WholeNumber(expression);
     if (number && *number != 0) {
       parsed.form = ParsedExpression::Form::Number;
       parsed.number = static_cast<double>(*number);
     } else {
       parsed.form = ParsedExpression::Form::NoNumber;
-      parsed.numberTooLong = AllDecimalDigits(expression) && !number;
+      parsed.numberTooLong = platform::AllDecimalDigits(expression) && !number;
     }
     return parsed;
   }
@@ -128,7 +123,7 @@ ParsedExpression ParseExpression(std::string_view rawExpression) {
     size_t end = 1;
     while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9') ++end;
     const std::string_view digits = expression.substr(1, end - 1);
-    const auto n = digits.empty() ? std::optional<int64_t>(1) : WholeNumber(digits);
+    const auto n = digits.empty() ? std::optional<int64_t>(1) : platform::WholeNumber(digits);
     if (!n) {
       parsed.scaleMalformed = true;
       return parsed;

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/NumberText.h"
 #include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/DosCellText.h"
-#include "stats/GbkFind.h"
 #include "stats/MediumWriter.h"
 #include "stats/TmainData.h"
 #include "stats/UnitNumberRanges.h"
@@ -198,7 +198,7 @@ bool ReportSetReceiver::ReceiveDosSet(int set, const ReceiveUnit& unit, const st
   const int count = jsdbf.FieldCount();
   int withFiles = 0;
   for (int i = 2; i <= count - 2; ++i)
-    if (!GbkContains(jsdbf.Fields(i)->FieldName(), T().status)) ++withFiles;
+    if (!platform::GbkContains(jsdbf.Fields(i)->FieldName(), T().status)) ++withFiles;
   const int start = progress_.Position();
   // Every file is read before anything is written: a file that cannot be read refuses
   // the set, and a cancelled set is not changed either.
@@ -207,7 +207,7 @@ bool ReportSetReceiver::ReceiveDosSet(int set, const ReceiveUnit& unit, const st
   double share = 0;
   for (int i = 2; i <= count - 2; ++i) {
     const std::string& name = jsdbf.Fields(i)->FieldName();
-    if (GbkContains(name, T().status)) {
+    if (platform::GbkContains(name, T().status)) {
       statuses.push_back(i);
       continue;
     }

@@ -4,12 +4,12 @@
 
 #include "engine/sql/TKORVELTable.h"
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/NumberText.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
 #include "stats/CoverUnits.h"
 #include "stats/ExchangeLists.h"
-#include "stats/GbkFind.h"
 #include "stats/TmainData.h"
 #include "stats/UnitNumberRanges.h"
 

@@ -11,13 +11,13 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableCreateParams.h"
 #include "platform/Gbk.h"
+#include "platform/SettingsFile.h"
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "stats/ColorHex.h"
 #include "stats/InstallationSettings.h"
 #include "stats/PublicTables.h"
-#include "stats/SettingsFile.h"
 #include "stats/UserLogin.h"
 
 namespace stats {
@@ -100,12 +100,12 @@ void StatsInstallation::MakeSettings() {
 }
 
 void StatsInstallation::MakeSettingsTemplate() {
-  const std::string path = SettingsFile(exeDir_).TemplatePath();
+  const std::string path = platform::SettingsFile(exeDir_).TemplatePath();
   if (platform::WinGetFileAttributes(path) != -1) return;
-  Settings blank;
+  platform::Settings blank;
   blank.screenColor = kDefaultScreenColor;
-  blank.gridColor = kWhiteColor;
-  if (!platform::ReplaceWholeFile(path, SettingsFile::FormatAllLines(blank))) FailOn("无法建立文件：", path);
+  blank.gridColor = platform::kWhiteColor;
+  if (!platform::ReplaceWholeFile(path, platform::SettingsFile::FormatAllLines(blank))) FailOn("无法建立文件：", path);
   made_.push_back("public\\data.qv");
 }
 

@@ -35,7 +35,7 @@ bool SubmissionManifest::IsManifestText(std::string_view bytes) {
       continue;
     }
     if (platform::IsGbkLeadByte(b)) {
-      if (i + 1 >= bytes.size() || !platform::IsGbkTrailByte(static_cast<unsigned char>(bytes[i + 1]))) return false;
+      if (!platform::IsGbkPairAt(bytes, i)) return false;
       ++i;
       continue;
     }

@@ -4,17 +4,17 @@
 #include <sys/statvfs.h>
 
 
+#include "platform/DecimalDigits.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/WinFile.h"
 #include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
-#include "stats/DecimalDigits.h"
 
 namespace stats {
 
 bool IsSetNumber(const std::string& setNo) {
-  return AllDecimalDigits(setNo);
+  return platform::AllDecimalDigits(setNo);
 }
 
 TmainData::TmainData(std::string exeDir, int level)
@@ -67,7 +67,7 @@ void TmainData::Changed() {
 }
 
 void TmainData::ReadSettings() {
-  const SettingsReadResult result = SettingsFile(exeDir_).Read(settings_);
+  const platform::SettingsReadResult result = platform::SettingsFile(exeDir_).Read(settings_);
   if (!result.error.empty()) platform::Dialogs().ReportError(result.error);
   if (result.captionRead) syswrite(settings_.setCaption);
 }
@@ -76,12 +76,12 @@ bool TmainData::SwitchSet(const std::string& systemItem, const std::string& setI
   const size_t dot = setItem.find('.');
   settings_.setNo = dot == std::string::npos ? std::string() : setItem.substr(0, dot);
   syswrite(systemItem + "(" + setItem + ")");
-  return RewriteSettings(SettingsPart::CurrentSet);
+  return RewriteSettings(platform::SettingsPart::CurrentSet);
 }
 
-bool TmainData::RewriteSettings(SettingsPart part) {
+bool TmainData::RewriteSettings(platform::SettingsPart part) {
   std::string error;
-  if (SettingsFile(exeDir_).Rewrite(settings_, part, error)) return true;
+  if (platform::SettingsFile(exeDir_).Rewrite(settings_, part, error)) return true;
   platform::Dialogs().ShowMessage(error);
   return false;
 }

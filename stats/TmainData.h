@@ -12,10 +12,10 @@
 #include <string>
 
 #include "engine/sql/TKORVELTable.h"
+#include "platform/SettingsFile.h"
 #include "platform/dataset/TDataSource.h"
 #include "stats/BackgroundPage.h"
 #include "stats/MainItems.h"
-#include "stats/SettingsFile.h"
 
 namespace stats {
 
@@ -33,8 +33,8 @@ class TmainData {
 
   // The settings (lines of data.dat); the settings dialog and the cover form change
   // them and then call RewriteSettings.
-  Settings& settings() { return settings_; }
-  const Settings& settings() const { return settings_; }
+  platform::Settings& settings() { return settings_; }
+  const platform::Settings& settings() const { return settings_; }
   const std::string& setCaption() const { return settings_.setCaption; }
   const std::string& setNo() const { return settings_.setNo; }
   const std::string& systemName() const { return systemName_; }
@@ -48,7 +48,7 @@ class TmainData {
   bool SwitchSet(const std::string& systemItem, const std::string& setItem);
   // Rewrites the file's lines of `part` from the settings; the other lines stay as
   // the file holds them. A failure keeps the old file, is reported and gives false.
-  bool RewriteSettings(SettingsPart part);
+  bool RewriteSettings(platform::SettingsPart part);
 
   // Makes `caption` the current set's caption (the caller has set setNo) and applies
   // the rights to the items.
@@ -97,7 +97,7 @@ class TmainData {
 
   std::string exeDir_;
   UserRights rights_;
-  Settings settings_;
+  platform::Settings settings_;
   std::string systemName_;
   MainItemStates itemStates_{};
   std::string setStatusText_;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/sql/TKORVELTable.h"
+#include "platform/DecimalDigits.h"
 #include "platform/DialogService.h"
 #include "platform/Gbk.h"
 #include "platform/WholeFile.h"
@@ -11,7 +12,6 @@
 #include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
 #include "stats/BdyText.h"
-#include "stats/DecimalDigits.h"
 #include "stats/ExcelTitles.h"
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"
@@ -37,7 +37,7 @@ bool Confirm(const std::string& text, int defaultButton = 0) {
 // plain decimal number a 16-bit 编号 holds; 0 when it is not one.
 int BatchFileNumber(const std::string& name) {
   if (name.size() <= 4 || name.size() > 9) return 0;
-  return Word16Number(std::string_view(name).substr(0, name.size() - 4));
+  return platform::Word16Number(std::string_view(name).substr(0, name.size() - 4));
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ namespace {
 unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool StartsGbkPair(std::string_view text, size_t i) {
-  return platform::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-         platform::IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]));
+  return platform::IsGbkPairAt(text, i);
 }
 
 // Whether `wanted` (already upper-cased) stands at `i`, a character's first byte of

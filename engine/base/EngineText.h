@@ -18,10 +18,7 @@ namespace korvel {
 // Byte length of the character starting at `at`: 2 for a GBK lead byte followed by a
 // trail byte, else 1. In line: the text index's word cutter asks it for every byte.
 inline size_t CharLengthAt(std::string_view text, size_t at) {
-  return platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
-                 platform::IsGbkTrailByte(static_cast<unsigned char>(text[at + 1]))
-             ? 2
-             : 1;
+  return platform::IsGbkPairAt(text, at) ? 2 : 1;
 }
 // Whether any byte lies above ASCII (a GBK character or a letter of a single-byte
 // locale).

@@ -19,9 +19,7 @@ std::string CorrelationNameOf(std::string_view name) {
   for (size_t i = 0; i < name.size();) {
     unsigned char b = static_cast<unsigned char>(name[i]);
     if (b == '\\' || b == ':') start = i + 1;
-    bool pair = platform::IsGbkLeadByte(b) && i + 1 < name.size() &&
-                platform::IsGbkTrailByte(static_cast<unsigned char>(name[i + 1]));
-    i += pair ? 2 : 1;
+    i += platform::IsGbkPairAt(name, i) ? 2 : 1;
   }
   name.remove_prefix(start);
   if (name.size() >= 4 && platform::GbkSameTextIgnoreAsciiCase(name.substr(name.size() - 4), ".DAT")) {

@@ -20,9 +20,7 @@ bool IsExponent(unsigned char b) { return b == 'E' || b == 'e'; }
 // Bytes of the GBK character at `i`: a lead byte keeps its trail byte, so a trail
 // byte that looks like "]", "\" or "@" never ends or splits a name.
 size_t CharWidth(const std::string& text, size_t i) {
-  unsigned char b = static_cast<unsigned char>(text[i]);
-  if (platform::IsGbkLeadByte(b) && platform::IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]))) return 2;
-  return 1;
+  return platform::IsGbkPairAt(text, i) ? 2 : 1;
 }
 
 // Every pair of the quote character becomes one.

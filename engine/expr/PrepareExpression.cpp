@@ -131,7 +131,7 @@ size_t TrailingCount(std::string_view text, char wildcard) {
 // "_" as a character of its own; the second byte of a GBK character is never one.
 bool HasUnderscore(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (platform::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+    if (platform::IsGbkLeadPairAt(text, i)) {
       ++i;
     } else if (text[i] == '_') {
       return true;

@@ -30,7 +30,7 @@ std::string Cut(std::string text, size_t limit) {
 size_t FolderLength(std::string_view name) {
   size_t end = 0;
   for (size_t at = 0; at < name.size();) {
-    const size_t width = platform::IsGbkLeadByte(static_cast<unsigned char>(name[at])) && at + 1 < name.size() ? 2 : 1;
+    const size_t width = platform::IsGbkLeadPairAt(name, at) ? 2 : 1;
     if (width == 1 && (name[at] == '\\' || name[at] == ':')) end = at + 1;
     at += width;
   }

@@ -30,7 +30,7 @@ std::string CutToWholeCharacters(const std::string& text, size_t limit) {
   size_t end = 0;
   while (end < text.size()) {
     const size_t width =
-        platform::IsGbkLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
+        platform::IsGbkLeadPairAt(text, end) ? 2 : 1;
     if (end + width > limit) break;
     end += width;
   }

@@ -178,7 +178,7 @@ size_t WholeCharacters(const char* text, size_t length, size_t limit) {
   if (length <= limit) return length;
   size_t at = 0;
   while (at < length) {
-    const size_t width = platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < length ? 2 : 1;
+    const size_t width = platform::IsGbkLeadPairAt({text, length}, at) ? 2 : 1;
     if (at + width > limit) break;
     at += width;
   }

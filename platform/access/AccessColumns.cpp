@@ -85,7 +85,7 @@ int64_t CellAmount(const AccessCellView& cell, const AccessColumn& column) {
 size_t GbkCharacterCount(std::string_view text) {
   size_t count = 0;
   for (size_t i = 0; i < text.size(); ++count)
-    i += IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    i += IsGbkLeadPairAt(text, i) ? 2 : 1;
   return count;
 }
 
@@ -200,7 +200,7 @@ bool CellToStored(const AccessCellView& cell, const AccessColumn& column, uint8_
       // character that would not fit.
       size_t keep = text.size() <= room ? text.size() : 0;
       while (keep < text.size()) {
-        const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[keep])) && keep + 1 < text.size() ? 2 : 1;
+        const size_t width = IsGbkLeadPairAt(text, keep) ? 2 : 1;
         if (keep + width > room) break;
         keep += width;
       }

@@ -21,7 +21,7 @@ namespace {
 std::vector<std::string_view> GbkCharacters(std::string_view text) {
   std::vector<std::string_view> out;
   for (size_t i = 0; i < text.size();) {
-    const size_t width = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const size_t width = IsGbkLeadPairAt(text, i) ? 2 : 1;
     out.push_back(text.substr(i, width));
     i += width;
   }

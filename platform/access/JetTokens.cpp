@@ -53,7 +53,7 @@ class Reader {
 
   JetToken Word() {
     const size_t begin = at_;
-    while (at_ < sql_.size() && IsWordByte(Peek())) at_ += IsGbkLeadByte(Peek()) && at_ + 1 < sql_.size() ? 2 : 1;
+    while (at_ < sql_.size() && IsWordByte(Peek())) at_ += IsGbkLeadPairAt(sql_, at_) ? 2 : 1;
     return {JetTokenKind::Word, std::string(sql_.substr(begin, at_ - begin))};
   }
 
@@ -74,7 +74,7 @@ class Reader {
     while (true) {
       if (at_ >= sql_.size()) RaiseAccessError(std::string("Unclosed ") + open + " in the statement", sql_);
       const unsigned char c = Peek();
-      if (kind == JetTokenKind::QuotedName && IsGbkLeadByte(c) && at_ + 1 < sql_.size()) {
+      if (kind == JetTokenKind::QuotedName && IsGbkLeadPairAt(sql_, at_)) {
         inner.append(sql_.substr(at_, 2));
         at_ += 2;
         continue;

@@ -95,7 +95,7 @@ std::vector<Token> Tokenize(std::string_view text) {
       size_t end = at;
       while (end < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[end]);
-        if (IsGbkLeadByte(b) && end + 1 < text.size()) end += 2;
+        if (IsGbkLeadPairAt(text, end)) end += 2;
         else if (IsNameChar(b)) ++end;
         else break;
       }

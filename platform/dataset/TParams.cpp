@@ -127,7 +127,7 @@ std::string TParams::ParseSQL(std::string_view sql, bool doCreate) {
   size_t i = 0;
   while (i < sql.size()) {
     const unsigned char c = static_cast<unsigned char>(sql[i]);
-    if (IsGbkLeadByte(c) && i + 1 < sql.size()) {
+    if (IsGbkLeadPairAt(sql, i)) {
       out.append(sql.substr(i, 2));
       i += 2;
     } else if (c == '\'' || c == '"' || c == '`') {
@@ -148,7 +148,7 @@ std::string TParams::ParseSQL(std::string_view sql, bool doCreate) {
       } else {
         while (j < sql.size()) {
           const unsigned char b = static_cast<unsigned char>(sql[j]);
-          if (IsGbkLeadByte(b) && j + 1 < sql.size()) {
+          if (IsGbkLeadPairAt(sql, j)) {
             j += 2;
           } else if (IsNameByte(b)) {
             ++j;

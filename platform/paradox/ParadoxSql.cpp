@@ -48,7 +48,7 @@ std::vector<SqlToken> Tokenize(const std::string& sql) {
       size_t end = i;
       while (end < sql.size() && IsWordByte(static_cast<unsigned char>(sql[end]))) {
         // A GBK character is two bytes whatever its trail byte is.
-        end += IsGbkLeadByte(static_cast<unsigned char>(sql[end])) && end + 1 < sql.size() ? 2 : 1;
+        end += IsGbkLeadPairAt(sql, end) ? 2 : 1;
       }
       tokens.push_back({SqlToken::Kind::Word, sql.substr(i, end - i)});
       i = end;

@@ -93,3 +93,26 @@ TEST(Gbk, TrimRemovesBlanksAndControls) {
   EXPECT_EQ(TrimText(" \t x y \r\n"), "x y");
   EXPECT_EQ(TrimText("   "), "");
 }
+
+TEST(Gbk, PairRulesDifferOnlyAtAStrayLeadByte) {
+  struct Case {
+    std::string text;
+    size_t at;
+    bool pair;      // IsGbkPairAt: a lead byte and a trail byte
+    bool leadPair;  // IsGbkLeadPairAt: a lead byte and any byte
+  };
+  const Case cases[] = {
+      {"\xB1\xED", 0, true, true},                  // 表
+      {"\x81\x5C", 0, true, true},                  // a trail byte that is "\"
+      {"a\xB1\xED", 0, false, false},               // ASCII
+      {"a\x81" "0b", 1, false, true},               // a lead byte before a digit
+      {"\x81\x7F", 0, false, true},                 // 7F is no trail byte
+      {std::string("\x81\xFF", 2), 0, false, true},  // nor is FF
+      {"ab\x81", 2, false, false},                  // a lead byte at the end
+      {"", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsGbkPairAt(c.text, c.at), c.pair) << testing::PrintToString(c.text) << " at " << c.at;
+    EXPECT_EQ(IsGbkLeadPairAt(c.text, c.at), c.leadPair) << testing::PrintToString(c.text) << " at " << c.at;
+  }
+}

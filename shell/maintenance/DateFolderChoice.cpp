@@ -13,8 +13,7 @@ bool IsPlainFolderName(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
     // A trail byte of a two-byte character may be "\" (0x5C); it is part of the character.
-    if (platform::IsGbkLeadByte(byte) && i + 1 < name.size() &&
-        platform::IsGbkTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+    if (platform::IsGbkPairAt(name, i)) {
       ++i;
       continue;
     }

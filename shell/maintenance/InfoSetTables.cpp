@@ -131,7 +131,7 @@ bool PlainSetCode(const std::string& setCode) {
 bool ItemOfSet(const std::string& setCode, bool plain, const std::string& code) {
   if (!plain) return platform::access::GbkLikeMatch(setCode + "%", code);
   auto width = [](const std::string& text, size_t at) {
-    return platform::IsGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2u : 1u;
+    return platform::IsGbkLeadPairAt(text, at) ? 2u : 1u;
   };
   auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
   size_t i = 0;

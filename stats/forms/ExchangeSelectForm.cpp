@@ -12,9 +12,9 @@
 
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/qt/QtText.h"
 #include "stats/ExchangeLists.h"
-#include "stats/GbkFind.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"
 #include "stats/forms/ButtonRow.h"
@@ -256,7 +256,7 @@ void ExchangeSelectForm::Button3Click() {
 void ExchangeSelectForm::SearchUnits(const std::string& keyword) {
   units.clear();
   for (const auto& [number, item] : UnitItemsOf(main_.data))
-    if (GbkContains(item, keyword)) units.push_back({item, false});
+    if (platform::GbkContains(item, keyword)) units.push_back({item, false});
 }
 
 }  // namespace stats

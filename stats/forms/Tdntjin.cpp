@@ -5,8 +5,8 @@
 #include <QTextEdit>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/qt/QtText.h"
-#include "stats/GbkFind.h"
 #include "stats/PartyImport.h"
 #include "stats/SbpInfo.h"
 #include "stats/TmainData.h"
@@ -41,7 +41,7 @@ void ShowPartyInformation(Tlist4& list, const std::string& exeDir) {
   list.Label4->setText(platform::ToQString(info.UnitText()));
   const std::string prefix = info.UnitPrefix();
   for (size_t i = 0; i < list.units.size(); ++i) {
-    if (!GbkContains(list.units[i].text, prefix)) continue;
+    if (!platform::GbkContains(list.units[i].text, prefix)) continue;
     list.units[i].checked = true;
     list.partyCurrentUnit = static_cast<int>(i);
     break;

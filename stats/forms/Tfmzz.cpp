@@ -25,9 +25,9 @@ namespace {
 const std::pair<int, const char*> kCatalogueBoxes[] = {{1, "封面标题1"}, {2, "封面标题2"}, {3, "套表范围"},
                                                       {4, "制表单位1"}, {5, "制表单位2"}, {8, "密级"}};
 // The boxes that show settings.
-const std::pair<int, std::string Settings::*> kSettingsBoxes[] = {
-    {6, &Settings::periodFrom}, {7, &Settings::periodTo}, {9, &Settings::reportUnit},
-    {10, &Settings::coverDate}, {12, &Settings::reporter}, {13, &Settings::phone}};
+const std::pair<int, std::string platform::Settings::*> kSettingsBoxes[] = {
+    {6, &platform::Settings::periodFrom}, {7, &platform::Settings::periodTo}, {9, &platform::Settings::reportUnit},
+    {10, &platform::Settings::coverDate}, {12, &platform::Settings::reporter}, {13, &platform::Settings::phone}};
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void Tfmzz::FormShow() {
   tb.First();
   for (const auto& [box, field] : kCatalogueBoxes)
     Edit(box)->setText(tb.IsEmpty() ? QString() : platform::ToQString(tb.FieldByName(platform::Gbk(field))->AsString()));
-  const Settings& settings = main_.settings();
+  const platform::Settings& settings = main_.settings();
   for (const auto& [box, value] : kSettingsBoxes) Edit(box)->setText(platform::ToQString(settings.*value));
   const SubmitDateParts parts = SplitSubmitDate(settings.submitDate);
   Edit(11)->setText(platform::ToQString(parts.year));
@@ -112,11 +112,11 @@ void Tfmzz::BitBtn1Click() {
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());
   }
-  Settings& settings = main_.settings();
+  platform::Settings& settings = main_.settings();
   for (const auto& [box, value] : kSettingsBoxes) settings.*value = platform::ToGbk(Edit(box)->text());
   settings.submitDate = JoinSubmitDate(
       {platform::ToGbk(Edit(11)->text()), platform::ToGbk(Edit(14)->text()), platform::ToGbk(Edit(15)->text())});
-  main_.RewriteSettings(SettingsPart::Cover);
+  main_.RewriteSettings(platform::SettingsPart::Cover);
 }
 
 void Tfmzz::done(int result) {

@@ -9,8 +9,8 @@
 
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/qt/QtText.h"
-#include "stats/GbkFind.h"
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 
@@ -108,7 +108,7 @@ void TickListDialog::Button2Click() {
 void TickListDialog::Button3Click() {
   dhk_.Label1->setText(Text("请要输入要检索的关键字:"));
   if (dhk_.exec() != QDialog::Accepted) return;
-  ShowItems(ItemsContaining(allItems, platform::ToGbk(dhk_.Edit1->text())));
+  ShowItems(platform::ItemsContaining(allItems, platform::ToGbk(dhk_.Edit1->text())));
 }
 
 }  // namespace stats

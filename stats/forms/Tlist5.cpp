@@ -9,9 +9,9 @@
 
 #include "platform/ApplicationException.h"
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/qt/QtText.h"
 #include "stats/CoverUnits.h"
-#include "stats/GbkFind.h"
 #include "stats/forms/Tdhk.h"
 
 using platform::Text;
@@ -46,7 +46,7 @@ void Tlist5::button2Click() {
   ReadTicks();
   try {
     lists.units.clear();
-    for (const std::string& item : ItemsContaining(CoverUnitItems(main_), platform::ToGbk(search_.Edit1->text())))
+    for (const std::string& item : platform::ItemsContaining(CoverUnitItems(main_), platform::ToGbk(search_.Edit1->text())))
       lists.units.push_back({item, false});
   } catch (...) {
     platform::HandleApplicationException(std::current_exception());

@@ -7,9 +7,9 @@
 
 #include "platform/FolderTree.h"
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/qt/QtText.h"
 #include "stats/BackupRestore.h"
-#include "stats/GbkFind.h"
 #include "stats/forms/ButtonRow.h"
 
 using platform::Text;
@@ -40,7 +40,7 @@ Tlists2::Tlists2(std::string exeDir, QWidget* parent) : QDialog(parent), exeDir_
 
 bool Tlists2::DeleteMode() const {
   static const std::string kDelete = platform::Gbk("删除");
-  return GbkContains(platform::ToGbk(windowTitle()), kDelete);
+  return platform::GbkContains(platform::ToGbk(windowTitle()), kDelete);
 }
 
 void Tlists2::showEvent(QShowEvent* event) {

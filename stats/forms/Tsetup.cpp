@@ -130,7 +130,7 @@ QWidget* Tsetup::MakeBackgroundTab() {
 QWidget* Tsetup::MakeOtherTab() {
   auto* tab = new QWidget;
   fcColorCombo2 = new ColorBox(tab);
-  fcColorCombo2->SetColor(kWhiteColor);
+  fcColorCombo2->SetColor(platform::kWhiteColor);
   std::tie(RadioButton1, RadioButton2) = OnOffPair(tab);
   std::tie(RadioButton3, RadioButton4) = OnOffPair(tab);
   RadioButton1->setChecked(true);
@@ -149,7 +149,7 @@ QWidget* Tsetup::MakeOtherTab() {
 }
 
 void Tsetup::showEvent(QShowEvent* event) {
-  const Settings& settings = main_.Data().settings();
+  const platform::Settings& settings = main_.Data().settings();
   fcColorCombo1->SetColor(hextoint(ScreenColorOrDefault(settings.screenColor)));
   fcColorCombo2->SetColor(settings.gridColor);
   (settings.supplementOn ? RadioButton1 : RadioButton2)->setChecked(true);
@@ -183,14 +183,14 @@ void Tsetup::Button4Click() {
 }
 
 void Tsetup::button1Click() {
-  Settings& settings = main_.Data().settings();
+  platform::Settings& settings = main_.Data().settings();
   settings.screenColor = colorhex(fcColorCombo1->Color());
   settings.gridColor = fcColorCombo2->Color();
   settings.supplementOn = RadioButton1->isChecked();
   settings.musicOn = RadioButton3->isChecked();
   settings.musicFile = platform::ToGbk(Edit2->text());
   settings.pictureFile = platform::ToGbk(Edit1->text());
-  main_.Data().RewriteSettings(SettingsPart::Look);
+  main_.Data().RewriteSettings(platform::SettingsPart::Look);
   main_.websetup();
 }
 

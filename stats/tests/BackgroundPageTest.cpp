@@ -10,8 +10,8 @@ namespace {
 
 const std::string kExeDir = "C:\\Z\\";
 
-Settings Look(std::string picture, std::string music, bool musicOn, std::string color = "38B0DE") {
-  Settings s;
+platform::Settings Look(std::string picture, std::string music, bool musicOn, std::string color = "38B0DE") {
+  platform::Settings s;
   s.pictureFile = std::move(picture);
   s.musicFile = std::move(music);
   s.musicOn = musicOn;
@@ -22,7 +22,7 @@ Settings Look(std::string picture, std::string music, bool musicOn, std::string 
 TEST(BackgroundPageTest, PageOfTheSettings) {
   struct Case {
     const char* name;
-    Settings settings;
+    platform::Settings settings;
     std::string html;
   };
   const Case cases[] = {

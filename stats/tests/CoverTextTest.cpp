@@ -1,11 +1,11 @@
 // The cover's texts: the year line, the submission date split and joined, the
 // issuing bodies' placement and the unit line.
 #include "stats/CoverText.h"
-#include "stats/GbkFind.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 
 using namespace stats;
 using platform::Gbk;
@@ -70,9 +70,9 @@ namespace {
 TEST(GbkFind, MatchesStartAtCharacters) {
   const std::string straddling = "\xB0\xB7\xAD\xA1";
   EXPECT_EQ(straddling.find(Gbk("翻")), 1u);
-  EXPECT_FALSE(GbkContains(straddling, Gbk("翻")));
+  EXPECT_FALSE(platform::GbkContains(straddling, Gbk("翻")));
   EXPECT_TRUE(PlaceCoverBodies("A", straddling, 615).showMark);
-  EXPECT_EQ(GbkFind(Gbk("a翻b翻"), Gbk("翻"), 2), 4u);
+  EXPECT_EQ(platform::GbkFind(Gbk("a翻b翻"), Gbk("翻"), 2), 4u);
   EXPECT_EQ(SplitSubmitDate("\xB0\xC4\xEA\xA1" + Gbk("年")).year, "\xB0\xC4\xEA\xA1");  // 年 is C4 EA
 }
 

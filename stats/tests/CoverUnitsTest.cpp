@@ -1,11 +1,11 @@
 // The cover's units: the items listed with their flags reset, a keyword search, the
 // chosen units marked and filtered, and the texts of their pages.
 #include "stats/CoverUnits.h"
-#include "stats/GbkFind.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
 #include "stats/TmainData.h"
@@ -23,8 +23,8 @@ TEST_F(CoverUnitsTest, ChosenUnitsAreMarkedAndFiltered) {
   TmainData& main = Main();
   const std::vector<std::string> items = CoverUnitItems(main);
   EXPECT_EQ(items, (std::vector<std::string>{Gbk("0.统计汇总"), Gbk("1.一处"), Gbk("2.二处"), Gbk("3.三科")}));
-  EXPECT_EQ(ItemsContaining(items, Gbk("处")), (std::vector<std::string>{Gbk("1.一处"), Gbk("2.二处")}));
-  EXPECT_EQ(ItemsContaining(items, ""), items);
+  EXPECT_EQ(platform::ItemsContaining(items, Gbk("处")), (std::vector<std::string>{Gbk("1.一处"), Gbk("2.二处")}));
+  EXPECT_EQ(platform::ItemsContaining(items, ""), items);
   EXPECT_FALSE(ChooseCoverUnits(main, {}));
   EXPECT_FALSE(main.data.Filtered());
   ASSERT_TRUE(ChooseCoverUnits(main, {Gbk("0.统计汇总"), Gbk("2.二处")}));

@@ -163,7 +163,7 @@ TEST_F(TmainDataTest, AFailedRewriteIsShownAndKeepsTheFile) {
   TmainData main(ExeDir(), 3);
   main.ReadSettings();
   main.settings().pictureFile = "bad\r\nline";
-  EXPECT_FALSE(main.RewriteSettings(SettingsPart::Look));
+  EXPECT_FALSE(main.RewriteSettings(platform::SettingsPart::Look));
   EXPECT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(install.ReadText("public/data.dat"), "S(1.A)\r\n1\r\n");
 }

@@ -2,14 +2,14 @@
 
 #include <utility>
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
+#include "platform/SettingsFile.h"
 #include "platform/TextLines.h"
 #include "platform/WholeFile.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
-#include "stats/DecimalDigits.h"
-#include "stats/SettingsFile.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare {
@@ -31,22 +31,22 @@ CompareParameters::CompareParameters(std::string exeDir, ConnectionSource connec
 
 CurrentSet CompareParameters::LoadCurrentSet() const {
   std::string bytes;
-  if (!platform::ReadWholeFile(stats::SettingsFile(exeDir_).DataPath(), bytes)) return {};
+  if (!platform::ReadWholeFile(platform::SettingsFile(exeDir_).DataPath(), bytes)) return {};
   const std::vector<std::string> lines = platform::SplitTextLines(bytes);
-  if (lines.size() < 2 || !stats::AllDecimalDigits(lines[1])) return {};
+  if (lines.size() < 2 || !platform::AllDecimalDigits(lines[1])) return {};
   return {lines[1], lines[0]};
 }
 
 bool CompareParameters::SaveCurrentSet(const CurrentSet& set, std::string& error) const {
-  stats::Settings settings;
+  platform::Settings settings;
   settings.setCaption = set.caption;
   settings.setNo = set.number;
-  return stats::SettingsFile(exeDir_).Rewrite(settings, stats::SettingsPart::CurrentSet, error, 2);
+  return platform::SettingsFile(exeDir_).Rewrite(settings, platform::SettingsPart::CurrentSet, error, 2);
 }
 
 std::vector<std::string> CompareParameters::Years(const std::string& set) const {
   std::vector<std::string> years;
-  if (!stats::AllDecimalDigits(set)) return years;
+  if (!platform::AllDecimalDigits(set)) return years;
   auto query = CDataOperate::OpenQuery(connection_(), Gbk("Select distinct 统计年度 From Data") + set +
                                                           Gbk(" Order By 统计年度 desc"));
   if (!query) return years;
@@ -56,13 +56,13 @@ std::vector<std::string> CompareParameters::Years(const std::string& set) const 
 
 std::string CompareParameters::UnitName(const std::string& set, const std::string& year,
                                         const std::string& number) const {
-  if (!stats::AllDecimalDigits(set) || !stats::AllDecimalDigits(number)) return std::string();
+  if (!platform::AllDecimalDigits(set) || !platform::AllDecimalDigits(number)) return std::string();
   return CDataOperate::QueryString(connection_(), Gbk("Select 单位") + YearOfSetSql(set, year) + Gbk(" and 编号=") + number);
 }
 
 std::string CompareParameters::UnitNumberByName(const std::string& set, const std::string& year,
                                                 const std::string& name) const {
-  if (!stats::AllDecimalDigits(set)) return std::string();
+  if (!platform::AllDecimalDigits(set)) return std::string();
   return CDataOperate::QueryString(connection_(), Gbk("Select 编号 From Data") + set + Gbk(" Where 单位=") +
                                                       QuoteText(name) + Gbk(" and 统计年度=") + QuoteText(year) +
                                                       Gbk(" and 套表编号=") + QuoteText(set));

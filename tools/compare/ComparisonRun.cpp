@@ -3,11 +3,11 @@
 #include <exception>
 #include <utility>
 
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
 #include "platform/WholeFile.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
-#include "stats/DecimalDigits.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/CheckReport.h"
 
@@ -26,8 +26,8 @@ std::string ComparedRowSql(const ComparisonChoices& choices, ComparedSide side) 
   const bool sideA = side == ComparedSide::A;
   const std::string& year = sideA ? choices.yearA : choices.yearB;
   const std::string& number = sideA ? choices.unitNumberA : choices.unitNumberB;
-  if (!stats::AllDecimalDigits(choices.setNumber)) return "";
-  const std::string unit = stats::AllDecimalDigits(number) ? Gbk(" and 编号=") + number : std::string(" and 1=0");
+  if (!platform::AllDecimalDigits(choices.setNumber)) return "";
+  const std::string unit = platform::AllDecimalDigits(number) ? Gbk(" and 编号=") + number : std::string(" and 1=0");
   return "Select * From Data" + choices.setNumber + Gbk(" Where 统计年度=") + QuoteText(year) + Gbk(" and 套表编号=") +
          QuoteText(choices.setNumber) + unit;
 }

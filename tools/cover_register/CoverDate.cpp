@@ -1,7 +1,7 @@
 #include "tools/cover_register/CoverDate.h"
 
 #include "platform/Gbk.h"
-#include "stats/GbkFind.h"
+#include "platform/GbkFind.h"
 #include "tools/cover_register/DateDigits.h"
 
 namespace tools::cover_register {
@@ -20,7 +20,7 @@ std::string Copy(const std::string& text, long start, long count) {
 
 // 1-based position of the first `what`, 0 when there is none.
 long Position(const std::string& text, const std::string& what) {
-  const size_t at = stats::GbkFind(text, what);
+  const size_t at = platform::GbkFind(text, what);
   return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
 }
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "platform/GbkFind.h"
+#include "platform/SettingsFile.h"
 #include "platform/TextLines.h"
 #include "platform/WholeFile.h"
 #include "platform/dataset/TField.h"
-#include "stats/GbkFind.h"
-#include "stats/SettingsFile.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/CoverDate.h"
 
@@ -32,7 +32,7 @@ const std::string& OwnCoverSql() {
 // The settings file's lines, none when it is missing.
 std::vector<std::string> SettingsLines(const std::string& exeDir) {
   std::string bytes;
-  if (!platform::ReadWholeFile(stats::SettingsFile(exeDir).DataPath(), bytes)) return {};
+  if (!platform::ReadWholeFile(platform::SettingsFile(exeDir).DataPath(), bytes)) return {};
   return platform::SplitTextLines(bytes);
 }
 
@@ -74,7 +74,7 @@ CoverEdits CoverStore::Load() const {
     auto query = CDataOperate::CreateQuery(connection_(), OwnCoverSql());
     query->Open();
     edits.year = FieldText(*query, "封面标题");
-    if (const size_t at = stats::GbkFind(edits.year, TitleSuffix()); at != std::string::npos)
+    if (const size_t at = platform::GbkFind(edits.year, TitleSuffix()); at != std::string::npos)
       edits.year.erase(at, TitleSuffix().size());
     edits.unitNo = FieldText(*query, "填报单位代码");
     edits.unitName = FieldText(*query, "填报单位");
@@ -132,7 +132,7 @@ CoverSaveResult CoverStore::Save(const CoverEdits& edits) const {
     query->Post();
   }
 
-  stats::Settings settings;
+  platform::Settings settings;
   settings.periodFrom = edits.year + Gbk("年1月1日");
   settings.periodTo = edits.year + Gbk("年12月31日");
   settings.reportUnit = edits.unitName;
@@ -147,7 +147,7 @@ CoverSaveResult CoverStore::Save(const CoverEdits& edits) const {
   settings.phone = edits.tel;
   // Lines past the cover's own are added only by the statistics program.
   constexpr size_t kCoverFileLines = 9;
-  stats::SettingsFile(exeDir_).Rewrite(settings, stats::SettingsPart::Cover, result.settingsError, kCoverFileLines);
+  platform::SettingsFile(exeDir_).Rewrite(settings, platform::SettingsPart::Cover, result.settingsError, kCoverFileLines);
   return result;
 }
 

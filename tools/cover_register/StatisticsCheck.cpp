@@ -7,9 +7,9 @@
 #include "engine/sql/TKORVELQuery.h"
 #include "platform/EConvertError.h"
 #include "platform/Gbk.h"
+#include "platform/WholeNumber.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
-#include "stats/FormulaText.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/DelimitedText.h"
 
@@ -102,7 +102,7 @@ std::string Replaced(std::string text, const std::string& placeholder, const std
 
 int StatisticsGrid::Cell(size_t k, size_t r) const {
   if (r >= rows.size() || k >= rows[r].size()) return 0;
-  const std::optional<int64_t> value = stats::WholeNumber(rows[r][k]);
+  const std::optional<int64_t> value = platform::WholeNumber(rows[r][k]);
   return value ? static_cast<int>(*value) : 0;
 }
 
@@ -195,7 +195,7 @@ void StatisticsCheck::CompareTotal(platform::TClientDataSet& lx, const Statistic
 
 void StatisticsCheck::CompareAgeGroups(const std::string& year, platform::TClientDataSet& lx,
                                        const StatisticsTables& tables) {
-  const std::optional<int64_t> y = stats::WholeNumber(year);
+  const std::optional<int64_t> y = platform::WholeNumber(year);
   if (!y) throw platform::EConvertError("'" + year + "' is not a valid integer value");
   const std::string from79 = std::to_string(*y - 79), to70 = std::to_string(*y - 70), to80 = std::to_string(*y - 80);
   lines_.push_back("");

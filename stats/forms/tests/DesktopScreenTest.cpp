@@ -26,6 +26,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/SettingsFile.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/ScreenFit.h"
 #include "platform/qt/SuitePrinter.h"
@@ -34,7 +35,6 @@
 #include "platform/qt/tests/ShownTexts.h"
 #include "platform/tests/TempTestFolder.h"
 #include "stats/DatawheState.h"
-#include "stats/SettingsFile.h"
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tdatawh.h"
 #include "stats/forms/tests/MainWindowFixture.h"
@@ -89,7 +89,7 @@ class DesktopEntryForm : public fixtures::SetDataFixture {
     SetLook(1, "━━┯━━━━┯━━━━\r\n  行│  金额  │  备注  ", "", "补充资料：年末人数、经费合计");
     zb().First();
     GoTo(data(), 1);
-    Main().settings().gridColor = kWhiteColor;
+    Main().settings().gridColor = platform::kWhiteColor;
     Main().settings().supplementOn = true;
   }
   platform::ScriptedDialogService dialogs;

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ScriptedDialogService.h"
+#include "platform/SettingsFile.h"
 #include "platform/qt/QtText.h"
 #include "stats/DatawheState.h"
-#include "stats/SettingsFile.h"
 #include "stats/SubTableGrids.h"
 #include "stats/forms/BoxTextLabel.h"
 #include "stats/forms/ProfGrid.h"
@@ -39,7 +39,7 @@ class TdatawhTest : public fixtures::SetDataFixture {
     SetLook(2, "━━┯━━━━┯━━━━\r\n  行│  金额  │  备注  ", "", "补充资料：年末人数");
     zb().First();
     GoTo(data(), 1);
-    Main().settings().gridColor = kWhiteColor;
+    Main().settings().gridColor = platform::kWhiteColor;
     Main().settings().supplementOn = true;
     form = std::make_unique<Tdatawh>(Main());
     form->screenArea = QRect(0, 0, 1024, 700);

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ScriptedDialogService.h"
+#include "platform/SettingsFile.h"
 #include "platform/qt/QtText.h"
 #include "stats/DatawheState.h"
-#include "stats/SettingsFile.h"
 #include "stats/SubTableGrids.h"
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tdatawh.h"
@@ -30,7 +30,7 @@ class TdatawhWorkbookImportTest : public fixtures::SetDataFixture {
     MakeSet({{1, Gbk("人数"), 2, 3, 0}}, {{1, Gbk("甲单位")}});
     zb().First();
     GoTo(data(), 1);
-    Main().settings().gridColor = kWhiteColor;
+    Main().settings().gridColor = platform::kWhiteColor;
     form = std::make_unique<Tdatawh>(Main());
     form->screenArea = QRect(0, 0, 1024, 700);
   }

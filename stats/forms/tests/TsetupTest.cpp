@@ -70,7 +70,7 @@ TEST_F(TsetupTest, ConfirmingStoresTheLook) {
   EXPECT_EQ(install.ReadText("public/data.dat"),
             "S(7.N)\r\n7\r\n2003.1.1\r\n\r\n\r\n\r\n\r\n\r\n\r\nFF0000\r\npic.jpg\r\nd:\\music\\bg.mid\r\n" +
                 std::to_string(0x00C0C0) + "\r\n0\r\n0\r\n");
-  const Settings& s = window.Data().settings();
+  const platform::Settings& s = window.Data().settings();
   EXPECT_EQ(s.screenColor, "FF0000");
   EXPECT_TRUE(s.musicOn);
   EXPECT_TRUE(s.supplementOn);

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "engine/sql/TKORVELDatabase.h"
+#include "platform/DecimalDigits.h"
 #include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
-#include "stats/DecimalDigits.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare {
@@ -55,7 +55,7 @@ void Tfrm_SelectTB::Load(const std::string& exeDir, const std::string& currentSe
     database.SetDirectory(exeDir + "public");
     database.SetConnected(true);
     std::string system;
-    if (stats::AllDecimalDigits(currentSet))
+    if (platform::AllDecimalDigits(currentSet))
       system = CDataOperate::QueryString(&database, Gbk("Select 归口 From TB Where 编号=") + currentSet);
     auto rows = CDataOperate::NewClientDataSet(&database, Gbk("Select * From TB order by 编号"));
     database.SetConnected(false);

@@ -1,12 +1,12 @@
-#include "stats/GbkFind.h"
+#include "platform/GbkFind.h"
 
-#include "stats/GbkLineColumns.h"
+#include "platform/Gbk.h"
 
-namespace stats {
+namespace platform {
 
 size_t GbkFind(std::string_view text, std::string_view what, size_t from) {
   if (from > text.size()) return std::string_view::npos;
-  for (size_t at = 0; at + what.size() <= text.size(); at += GbkCharWidthAt(text, at)) {
+  for (size_t at = 0; at + what.size() <= text.size(); at += IsGbkPairAt(text, at) ? 2 : 1) {
     if (at >= from && text.compare(at, what.size(), what) == 0) return at;
   }
   return std::string_view::npos;
@@ -19,4 +19,4 @@ std::vector<std::string> ItemsContaining(const std::vector<std::string>& items, 
   return kept;
 }
 
-}  // namespace stats
+}  // namespace platform

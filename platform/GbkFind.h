@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace stats {
+namespace platform {
 
 // Where `what` starts in `text` at or after `from`; npos when it does not.
 size_t GbkFind(std::string_view text, std::string_view what, size_t from = 0);
@@ -18,4 +18,4 @@ inline bool GbkContains(std::string_view text, std::string_view what) {
 // keyword searches of the tick lists.
 std::vector<std::string> ItemsContaining(const std::vector<std::string>& items, std::string_view keyword);
 
-}  // namespace stats
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "stats/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "platform/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
 
-using namespace stats;
+using namespace platform;
 
 namespace {
 

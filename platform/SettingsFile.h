@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-namespace stats {
+namespace platform {
 
 constexpr int32_t kWhiteColor = 16777215;
 
@@ -83,4 +83,4 @@ class SettingsFile {
   std::string exeDir_;
 };
 
-}  // namespace stats
+}  // namespace platform

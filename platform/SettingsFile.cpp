@@ -1,4 +1,4 @@
-#include "stats/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WinFile.h"
 
-namespace stats {
+namespace platform {
 namespace {
 
 constexpr size_t kLineCount = 15;
@@ -126,4 +126,4 @@ std::string SettingsFile::FormatAllLines(const Settings& settings) {
   return platform::JoinTextLines(lines);
 }
 
-}  // namespace stats
+}  // namespace platform

@@ -1,10 +1,10 @@
 // Plain decimal numbers: digits only, and the 16-bit limit of page sizes and batch
 // file numbers.
-#include "stats/DecimalDigits.h"
+#include "platform/DecimalDigits.h"
 
 #include <gtest/gtest.h>
 
-using namespace stats;
+using namespace platform;
 
 namespace {
 

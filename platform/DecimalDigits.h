@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace stats {
+namespace platform {
 
 // True when `text` is not empty and holds only the digits 0..9.
 bool AllDecimalDigits(std::string_view text);
@@ -13,4 +13,4 @@ bool AllDecimalDigits(std::string_view text);
 // (at most 65535); 0 for anything else, the empty text included.
 int Word16Number(std::string_view digits);
 
-}  // namespace stats
+}  // namespace platform

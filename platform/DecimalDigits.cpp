@@ -1,8 +1,8 @@
-#include "stats/DecimalDigits.h"
+#include "platform/DecimalDigits.h"
 
 #include <algorithm>
 
-namespace stats {
+namespace platform {
 
 bool AllDecimalDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -15,4 +15,4 @@ int Word16Number(std::string_view digits) {
   return value <= 65535 ? value : 0;
 }
 
-}  // namespace stats
+}  // namespace platform
