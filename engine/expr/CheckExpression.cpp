@@ -58,7 +58,7 @@ void TExpressionChecker::RaiseMessage(std::string_view message) const {
 }
 
 void TExpressionChecker::Fail(std::string_view message) const {
-  RaiseMessage(std::string(message) + " in " + context_);
+  RaiseMessage(std::string(message).append(" in ").append(context_));
 }
 
 void TExpressionChecker::Check(bool resolveStrings, bool booleanTests, TExpToken* parent, TExpToken* node) {
@@ -211,8 +211,8 @@ void TExpressionChecker::UnifyArgumentTypes(std::string_view name, TExpToken& no
     if (node.GetArgument(i) != nullptr) alternatives.push_back(node.GetArgument(i));
   }
   if (std::all_of(alternatives.begin(), alternatives.end(), [](TExpToken* a) { return IsNullConstant(*a); })) {
-    RaiseMessage("At least one of the " + std::string(name) + " expression " + "arguments in " + context_ +
-                 " must be a non-NULL value");
+    RaiseMessage("At least one of the " + std::string(name) + " expression " + "arguments in " +
+                 std::string(context_) + " must be a non-NULL value");
   }
   for (size_t i = 1; i < alternatives.size(); ++i) {
     const TExpToken& a = *alternatives[i - 1];
@@ -268,7 +268,7 @@ void TExpressionChecker::CheckCastTarget(TExpToken& node) {
         int64_t scale = IntegerValue(*second);
         if (scale < 0 || scale > 4) {
           RaiseMessage("Scale argument must be an integer less than or equal to 4 but greater than or equal to 0 "
-                       "for the BCD data type " + context_);
+                       "for the BCD data type " + std::string(context_));
         }
         node.Scale = static_cast<uint8_t>(scale);
       }

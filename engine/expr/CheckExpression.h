@@ -20,7 +20,8 @@ namespace korvel {
 class TExpressionChecker {
  public:
   // `columns` may be empty (no callback), `owner` nullptr. `context` is the caller's
-  // name for the place of the expression ("filter expression", "HAVING clause").
+  // name for the place of the expression ("filter expression", "HAVING clause"). The
+  // texts must outlive the checker.
   TExpressionChecker(uint16_t errorCode, std::string_view databaseName, std::string_view tableName,
                      ColumnResolver columns, TExpressionLinks* owner, std::string_view context);
 
@@ -36,7 +37,7 @@ class TExpressionChecker {
   [[noreturn]] void Fail(std::string_view message) const;
   // Raises `message` as given (for the few texts not ending in " in " + context).
   [[noreturn]] void RaiseMessage(std::string_view message) const;
-  const std::string& Context() const { return context_; }
+  std::string_view Context() const { return context_; }
 
  private:
   void ResolveStringAsColumn(TExpToken& node);
@@ -61,12 +62,14 @@ class TExpressionChecker {
   // Types argument `index` of `node`; a missing argument is left alone.
   TExpToken* CheckArgument(TExpToken& node, int32_t index, bool resolveStrings, bool booleanTests);
 
+  // The names are the caller's, who keeps them while the checker lives: a check runs
+  // each time a filter is set, and copying them cost an allocation there.
   uint16_t errorCode_;
-  std::string databaseName_;
-  std::string tableName_;
+  std::string_view databaseName_;
+  std::string_view tableName_;
   ColumnResolver columns_;
   TExpressionLinks* owner_;
-  std::string context_;
+  std::string_view context_;
 };
 
 // The whole check in one call; a tree deeper than kMaxExpressionDepth is refused

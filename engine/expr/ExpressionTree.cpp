@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr/PendingNodes.h"
 #include "engine/expr/TExpTokenStack.h"
 #include "platform/Gbk.h"
 
@@ -22,25 +23,19 @@ void ForEachLink(Node& node, Visit visit) {
   for (auto& argument : node.Arguments) visit(argument);
 }
 
-// Room for the nodes a walk of a small tree has pending at once, taken in one
-// allocation instead of growing a step at a time.
-constexpr size_t kPendingNodes = 16;
-
 }  // namespace
 
 int32_t ExpressionDepth(const TExpToken* tree) {
-  std::vector<std::pair<const TExpToken*, int32_t>> pending;
-  pending.reserve(kPendingNodes);
-  if (tree != nullptr) pending.emplace_back(tree, 1);
+  TPendingNodes<std::pair<const TExpToken*, int32_t>> pending;
+  if (tree != nullptr) pending.Push({tree, 1});
   int32_t deepest = 0;
-  while (!pending.empty()) {
-    // Named copies, not a structured binding: the lambda below captures the depth.
-    const TExpToken* node = pending.back().first;
-    const int32_t depth = pending.back().second;
-    pending.pop_back();
+  while (!pending.Empty()) {
+    const auto [node, depth] = pending.Pop();
     deepest = std::max(deepest, depth);
-    ForEachLink(*node, [&](const TExpToken* linked) {
-      if (linked != nullptr) pending.emplace_back(linked, depth + 1);
+    // A named copy for the lambda: it cannot capture a structured binding's name.
+    const int32_t below = depth + 1;
+    ForEachLink(*node, [&pending, below](const TExpToken* linked) {
+      if (linked != nullptr) pending.Push({linked, below});
     });
   }
   return deepest;
@@ -56,15 +51,13 @@ void FreeExpressionTree(TExpToken*& tree) {
     tree = nullptr;
     return;
   }
-  std::vector<TExpToken*> pending;
-  pending.reserve(kPendingNodes);
-  pending.push_back(tree);
+  TPendingNodes<TExpToken*> pending;
+  pending.Push(tree);
   tree = nullptr;
-  while (!pending.empty()) {
-    TExpToken* node = pending.back();
-    pending.pop_back();
-    ForEachLink(*node, [&](TExpToken* linked) {
-      if (linked != nullptr) pending.push_back(linked);
+  while (!pending.Empty()) {
+    TExpToken* node = pending.Pop();
+    ForEachLink(*node, [&pending](TExpToken* linked) {
+      if (linked != nullptr) pending.Push(linked);
     });
     ReleaseExpToken(node);
   }

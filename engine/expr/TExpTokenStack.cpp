@@ -7,7 +7,7 @@ namespace korvel {
 TExpTokenStack::TExpTokenStack() { nodes_.reserve(kCapacity); }
 
 TExpTokenStack::~TExpTokenStack() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(lock_);
   while (!nodes_.empty()) {
     delete nodes_.back();
     nodes_.pop_back();
@@ -15,7 +15,7 @@ TExpTokenStack::~TExpTokenStack() {
 }
 
 TExpToken* TExpTokenStack::Acquire() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(lock_);
   if (nodes_.empty()) return new TExpToken();
   TExpToken* node = nodes_.back();
   node->Clear();
@@ -26,7 +26,7 @@ TExpToken* TExpTokenStack::Acquire() {
 void TExpTokenStack::Release(TExpToken*& node) {
   if (node == nullptr) return;
   {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(lock_);
     if (nodes_.size() >= kCapacity) {
       delete node;
     } else {
@@ -37,7 +37,7 @@ void TExpTokenStack::Release(TExpToken*& node) {
 }
 
 size_t TExpTokenStack::Count() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(lock_);
   return nodes_.size();
 }
 

@@ -30,7 +30,10 @@ class TExpTokenStack {
   size_t Count() const;
 
  private:
-  mutable std::recursive_mutex lock_;
+  // Nothing done under the lock comes back to the pool (a node's clearing and
+  // destruction touch no other node): a plain mutex, cheaper than a recursive one,
+  // for the dozen nodes each filter set and dropped takes and returns.
+  mutable std::mutex lock_;
   std::vector<TExpToken*> nodes_;
 };
 

@@ -320,16 +320,17 @@ void TDataCursor::ResyncPosition() {
     NearestVisibleSlot();
     if (physicalRecordNo_ != 0) position_ = visible_.CountBefore(physicalRecordNo_) + 1;
   } else {
-    std::vector<uint8_t> key(kKeyBufferSize, 0);
+    // On the stack: every filter switched on or off comes here.
+    uint8_t key[kKeyBufferSize] = {};
     if (Active().Number == kDeletedIndex) {
-      TCursorIndex::BuildDeletedKey(record_.data(), key.data());
+      TCursorIndex::BuildDeletedKey(record_.data(), key);
     } else if (Active().Number == kTextIndex) {
-      key = GetCurrentKey();
-      key.resize(kKeyBufferSize, 0);
+      const std::vector<uint8_t> current = GetCurrentKey();
+      std::memcpy(key, current.data(), std::min(current.size(), sizeof key));
     } else {
-      Active().BuildKey(record_.data(), key.data());
+      Active().BuildKey(record_.data(), key);
     }
-    GotoKey(key.data(), true, true);
+    GotoKey(key, true, true);
   }
   ReadCurrent(1);
 }

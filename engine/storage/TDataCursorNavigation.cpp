@@ -224,6 +224,10 @@ void TDataCursor::MoveToEdge(bool first) {
     atBeginning_ = atEnd_ = false;
     return;
   }
+  // The last record of a view of one record is its first: the descent to the first
+  // lands on the bound's own entry, where the one to the last lands past it and steps
+  // back over the entries after it.
+  if (ShowsOneRecordOnce()) first = true;
   while (true) {
     TLeafWalk walk = NewWalk();
     bool empty = false;
@@ -247,10 +251,7 @@ void TDataCursor::MoveToEdge(bool first) {
 // bound, and the index holds one entry a record (not the full-text or deleted-slot
 // index).
 bool TDataCursor::StandsOnOnlyVisibleEntry() const {
-  if (!bitmapNavigation_ || visibleCount_ != 1 || IsRecordOrder() || Active().Number == kTextIndex ||
-      Active().Number == kDeletedIndex) {
-    return false;
-  }
+  if (!ShowsOneRecordOnce()) return false;
   if (page_.Number == 0 || entry_ < 1 || entry_ > page_.Count || !ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_) ||
       !visible_.HasRecord(page_.Link(entry_))) {
     return false;
@@ -258,6 +259,12 @@ bool TDataCursor::StandsOnOnlyVisibleEntry() const {
   const uint8_t* key = page_.Key(entry_);
   return !KeyBeyondRange(key, true) && !KeyBeyondRange(key, false) && !KeyBeyondFilterBound(key, true) &&
          !KeyBeyondFilterBound(key, false);
+}
+
+// The view shows one record, at one entry of the active index.
+bool TDataCursor::ShowsOneRecordOnce() const {
+  return bitmapNavigation_ && visibleCount_ == 1 && !IsRecordOrder() && Active().Number != kTextIndex &&
+         Active().Number != kDeletedIndex;
 }
 
 void TDataCursor::MoveToFirst() { MoveToEdge(true); }

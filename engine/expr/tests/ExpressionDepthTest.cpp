@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/base/EngineErrors.h"
@@ -13,6 +14,7 @@
 #include "engine/expr/ExpressionImage.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/expr/PrepareExpression.h"
+#include "engine/expr/TExpTokenStack.h"
 #include "engine/expr/TExpressionEvaluator.h"
 #include "engine/expr/tests/ExprTestSupport.h"
 #include "engine/expr/tests/FakeColumns.h"
@@ -82,6 +84,28 @@ TEST_F(ExpressionDepthTest, TooDeepTextsAreParseErrors) {
 
 // A filter of exactly the greatest depth: parsed, checked, prepared and evaluated,
 // cloned, compared, saved and loaded in both image forms.
+// A wide tree keeps more nodes pending at once than a walk holds on the stack: its
+// depth is still that of its deepest branch, and freeing it returns every node.
+TEST_F(ExpressionDepthTest, WideTreeIsMeasuredAndFreedWhole) {
+  for (const int32_t width : {3, 31, 32, 33, 70}) {
+    SCOPED_TRACE(width);
+    TExpToken* root = AcquireExpToken();
+    root->Kind = ekFunction;
+    int32_t nodes = 1, deepest = 0;
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t length = 1 + (i * 5) % 9;  // the deepest branch neither first nor last
+      root->SetArgument(i, NegationChain(length));
+      nodes += length;
+      deepest = std::max(deepest, length);
+    }
+    EXPECT_EQ(ExpressionDepth(root), 1 + deepest);
+    const size_t pooled = ExpTokenStack()->Count();
+    FreeExpressionTree(root);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(ExpTokenStack()->Count(), std::min<size_t>(pooled + nodes, TExpTokenStack::kCapacity));
+  }
+}
+
 TEST_F(ExpressionDepthTest, TreeOfTheGreatestDepthGoesThroughEveryStage) {
   const int32_t kMax = kMaxExpressionDepth;
   const std::string shapes[] = {

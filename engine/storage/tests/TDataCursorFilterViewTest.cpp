@@ -211,6 +211,8 @@ TEST_F(CursorFilterViewTest, IndexedFilterWalksAsTheSameTestByRecords) {
            {"Num = 99", [](int32_t) { return false; }, ""},
            {"Num >= 25", [](int32_t n) { return n >= 25; }, ""},
            {"Num < 4", [](int32_t n) { return n < 4; }, ""},
+           // One record, the index's last entry: the moves to either edge find it.
+           {"Num > 29", [](int32_t n) { return n > 29; }, ""},
            {"Num BETWEEN 10 AND 14 AND Num <> 12", [](int32_t n) { return n >= 10 && n <= 14 && n != 12; }, ""},
            {"Num > 20 OR Num = 3", [](int32_t n) { return n > 20 || n == 3; }, ""},
            {"NOT (Num >= 6)", [](int32_t n) { return n < 6; }, ""},
