@@ -19,7 +19,7 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TFilter.h"
 #include "engine/storage/TTableRestructureParams.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace bench {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/SwapIntent.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/SwapIntent.h"
 
 namespace shell {
 

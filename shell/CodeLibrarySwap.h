@@ -1,7 +1,7 @@
 #pragma once
 // The code library is two parts that belong together: the code tables in TOVU_DZ.mdb
 // and their list, the rows of DzList in the system database. A restore swaps the file
-// in and then writes the list (platform/SwapIntent.h); these are the list's digest
+// in and then writes the list (platform/files/SwapIntent.h); these are the list's digest
 // that the restore records before the list's commit, and the settling of a restore
 // that a stopped program left, done at the next connection before the code tables
 // open, so that file and list are both the old ones or both the restored ones.

@@ -2,11 +2,11 @@
 #include <exception>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
 #include "shell/MemTableStream.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 namespace {

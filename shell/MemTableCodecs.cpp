@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 
 namespace shell {
 

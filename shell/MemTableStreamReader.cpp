@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/WholeFile.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/files/WholeFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "shell/MemTableCodecs.h"
 #include "shell/MemTableStream.h"
 #include "shell/MemTableValueText.h"

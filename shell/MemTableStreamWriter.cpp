@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/WholeFile.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/files/WholeFile.h"
 #include "shell/MemTableCodecs.h"
 #include "shell/MemTableStream.h"
 #include "shell/MemTableValueText.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace shell {
 

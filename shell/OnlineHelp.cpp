@@ -1,10 +1,10 @@
 #include "shell/OnlineHelp.h"
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/RefusalText.h"
-#include "platform/WinFile.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/WinFile.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

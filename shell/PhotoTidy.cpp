@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/JpegFile.h"
-#include "platform/RefusalText.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/documents/JpegFile.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "shell/MainMenuActions.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"

@@ -3,14 +3,14 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
-#include "platform/ShownPath.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/text/Gbk.h"
 #include "shell/InitialPassword.h"
 #include "shell/ShellSettings.h"
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 namespace {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/FolderTree.h"
-#include "platform/SwapIntent.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/SwapIntent.h"
 
 namespace shell {
 namespace {

@@ -2,7 +2,7 @@
 // A subsystem is two parts that belong together: its database file TOVU_DATnn.mdb in
 // the data folder and the row of TOVU_SysName that names the number nn. Renumbering and
 // deleting a subsystem move its file first and then write the row; each file they touch
-// carries a swap intent meanwhile (platform/SwapIntent.h), whose digest is that of the
+// carries a swap intent meanwhile (platform/files/SwapIntent.h), whose digest is that of the
 // rows naming the file's number as they stand once the row is written. A program
 // stopped in between is settled at the next connection, before the current subsystem
 // opens: each file is finished when the rows of its number are as recorded, and put

@@ -5,10 +5,10 @@
 #include <exception>
 #include <set>
 
-#include "platform/FolderTree.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 
 namespace shell {
 namespace {

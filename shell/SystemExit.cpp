@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
 #include "platform/dataset/DateTimeForms.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 
 namespace shell {

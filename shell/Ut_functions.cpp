@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_string.h"
 

@@ -8,13 +8,13 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/InstanceLock.h"
-#include "platform/WinPath.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/IniFile.h"
+#include "platform/system/InstanceLock.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_string.h"
 
 namespace shell {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"

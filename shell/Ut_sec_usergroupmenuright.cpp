@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_string.h"
 

@@ -1,6 +1,6 @@
 #include "shell/Ut_string.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

@@ -3,10 +3,10 @@
 #include <set>
 #include <utility>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_string.h"

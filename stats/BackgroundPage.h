@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/SettingsFile.h"
+#include "platform/settings/SettingsFile.h"
 
 namespace stats {
 

@@ -6,10 +6,10 @@
 
 #include <set>
 
-#include "platform/FileSwap.h"
-#include "platform/FolderTree.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 
 namespace stats {
 namespace {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/FileSwap.h"
-#include "platform/FolderTree.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "stats/BackupLayout.h"
 
 namespace stats {

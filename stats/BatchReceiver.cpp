@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExchangeLists.h"
 #include "stats/MediumWriter.h"
 #include "stats/TmainData.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/BoxColumnEdit.h"
 #include "stats/ChangedStretch.h"
 #include "stats/GbkLineColumns.h"

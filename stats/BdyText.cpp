@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

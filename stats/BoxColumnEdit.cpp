@@ -1,6 +1,6 @@
 #include "stats/BoxColumnEdit.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/BoxStrokes.h"
 #include "stats/GbkLineColumns.h"
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

@@ -1,9 +1,9 @@
 #include "stats/CalcCache.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/Variant.h"
+#include "platform/files/WinFile.h"
+#include "platform/text/Gbk.h"
 #include "stats/SubTableRecord.h"
 
 namespace stats {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/WholeNumber.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WholeNumber.h"
 #include "stats/CellText.h"
 #include "stats/FormulaText.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/CellDecimal.h"
 
 namespace stats {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Gbk.h"
-#include "platform/TextLines.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/TextLines.h"
 
 namespace stats {
 namespace {

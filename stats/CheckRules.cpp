@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/TextLines.h"
-#include "platform/WholeNumber.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
+#include "platform/text/TextLines.h"
+#include "platform/text/WholeNumber.h"
 #include "stats/CalcEngine.h"
 #include "stats/FormulaText.h"
 #include "stats/GbkLineColumns.h"

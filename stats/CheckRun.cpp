@@ -1,8 +1,8 @@
 #include "stats/CheckRun.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/CalcCache.h"
 #include "stats/EntryCheck.h"
 #include "stats/TmainData.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/XlsWorkbook.h"
+#include "platform/documents/XlsWorkbook.h"
 
 namespace stats {
 

@@ -1,9 +1,9 @@
 #include "stats/CoverText.h"
 
 
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 
 namespace stats {
 namespace {

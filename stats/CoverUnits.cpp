@@ -1,9 +1,9 @@
 #include "stats/CoverUnits.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/text/Gbk.h"
 #include "stats/CoverText.h"
 #include "stats/TmainData.h"
 

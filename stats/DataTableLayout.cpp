@@ -1,7 +1,7 @@
 #include "stats/DataTableLayout.h"
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

@@ -6,10 +6,10 @@
 #include <map>
 
 #include "engine/sql/TKORVELDatabase.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinFile.h"
+#include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
 
 namespace stats {

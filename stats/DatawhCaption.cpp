@@ -1,6 +1,6 @@
 #include "stats/DatawhCaption.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/DatawhText.h"
 
 namespace stats {

@@ -1,6 +1,6 @@
 #include "stats/DatawhText.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/GbkLineColumns.h"
 
 namespace stats {

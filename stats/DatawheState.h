@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

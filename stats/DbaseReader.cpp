@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/WinFile.h"
+#include "platform/files/WinFile.h"
 
 namespace stats {
 

@@ -1,9 +1,9 @@
 #include "stats/EntryCheck.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/WholeNumber.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WholeNumber.h"
 #include "stats/CalcCache.h"
 #include "stats/CalcEngine.h"
 #include "stats/CheckRules.h"

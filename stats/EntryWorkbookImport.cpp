@@ -1,6 +1,6 @@
 #include "stats/EntryWorkbookImport.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/WorkbookChoice.h"
 
 namespace stats {

@@ -3,7 +3,7 @@
 // .xls workbook replaces the cells of the sub-table being entered, cut to the
 // sub-table's rows and columns; cells the sheet does not reach become empty.
 
-#include "platform/XlsWorkbook.h"
+#include "platform/documents/XlsWorkbook.h"
 #include "stats/TextGrid.h"
 
 namespace stats {

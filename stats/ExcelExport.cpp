@@ -1,8 +1,8 @@
 #include "stats/ExcelExport.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/CoverText.h"
 #include "stats/SubTableGrids.h"
 #include "stats/SubTableLookRecord.h"

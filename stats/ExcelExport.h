@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 #include "stats/DatawhLayout.h"
 #include "stats/ExcelSheetWriter.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/CellText.h"
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhText.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 #include "stats/TextGrid.h"
 
 namespace stats {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/DatawhText.h"
 
 namespace stats {

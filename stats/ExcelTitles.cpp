@@ -1,8 +1,8 @@
 #include "stats/ExcelTitles.h"
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/XlsWorkbook.h"
+#include "platform/documents/XlsWorkbook.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 
 namespace stats {
 namespace {

@@ -1,9 +1,9 @@
 #include "stats/ExchangeLists.h"
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
+#include "platform/text/NumberText.h"
 #include "stats/DbaseReader.h"
 #include "stats/UnitNumberRanges.h"
 

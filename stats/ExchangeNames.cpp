@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace stats {
 namespace {

@@ -1,7 +1,7 @@
 #include "stats/ExchangeProgress.h"
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

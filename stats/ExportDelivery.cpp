@@ -4,11 +4,11 @@
 #include <functional>
 #include <optional>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/WinPath.h"
-#include "platform/XlsxWriter.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/documents/XlsxWriter.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

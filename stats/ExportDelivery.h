@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/DocxWriter.h"
-#include "platform/Workbook.h"
+#include "platform/documents/DocxWriter.h"
+#include "platform/documents/Workbook.h"
 
 namespace stats {
 

@@ -1,6 +1,6 @@
 #include "stats/FigureRoom.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/CellText.h"
 #include "stats/PageTableTexts.h"
 #include "stats/PageText.h"

@@ -1,6 +1,6 @@
 #include "stats/FloppyQuery.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExchangeProgress.h"
 #include "stats/ReceiveMedium.h"
 #include "stats/TmainData.h"

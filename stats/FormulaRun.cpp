@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/Gbk.h"
-#include "platform/WholeNumber.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WholeNumber.h"
 #include "stats/CalcCache.h"
 #include "stats/CalcEngine.h"
 #include "stats/FormulaText.h"

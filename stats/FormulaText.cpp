@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/GbkFind.h"
-#include "platform/NumberText.h"
-#include "platform/WholeNumber.h"
+#include "platform/text/GbkFind.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/WholeNumber.h"
 #include "stats/CellDecimal.h"
 #include "stats/GbkLineColumns.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DocxWriter.h"
-#include "platform/Workbook.h"
+#include "platform/documents/DocxWriter.h"
+#include "platform/documents/Workbook.h"
 #include "stats/TextGrid.h"
 
 namespace stats {

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "platform/DriveSettings.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/DriveSettings.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

@@ -30,7 +30,7 @@ std::string InstallationSettingsPath(const std::string& exeDir);
 InstallationSettings LoadInstallationSettings(const std::string& exeDir);
 
 // The drive folders of [Drives] (Linux paths, absolute), by upper-case letter
-// (platform/DriveSettings.h). Throws as LoadInstallationSettings does.
+// (platform/settings/DriveSettings.h). Throws as LoadInstallationSettings does.
 std::map<char, std::string> LoadDriveSettings(const std::string& exeDir);
 // Makes the drives of [Drives] stand for their folders in every path the program
 // resolves from now on.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/CellDecimal.h"
 
 namespace stats {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
 
 namespace stats {

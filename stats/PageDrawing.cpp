@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/DatawhText.h"
 #include "stats/GbkLineColumns.h"
 #include "stats/PageLineDrawer.h"

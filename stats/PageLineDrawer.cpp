@@ -4,7 +4,7 @@
 #include <map>
 #include <string_view>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/GbkLineColumns.h"
 #include "stats/PageText.h"
 

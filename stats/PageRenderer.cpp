@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/CellText.h"
 #include "stats/DataTableLayout.h"
 #include "stats/DatawhLoad.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/SettingsFile.h"
+#include "platform/settings/SettingsFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/CellText.h"
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhLoad.h"

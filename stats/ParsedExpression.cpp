@@ -1,8 +1,8 @@
 #include "stats/ParsedExpression.h"
 
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
-#include "platform/WholeNumber.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WholeNumber.h"
 #include "stats/FormulaText.h"
 
 namespace stats {

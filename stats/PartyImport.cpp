@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "stats/DataTableLayout.h"
 #include "stats/ExchangeNames.h"
 #include "stats/PartyUnitTable.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/WholeFile.h"
+#include "platform/files/WholeFile.h"
 #include "stats/X87Extended.h"
 
 namespace stats {

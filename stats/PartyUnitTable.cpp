@@ -1,6 +1,6 @@
 #include "stats/PartyUnitTable.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "stats/DbaseReader.h"
 
 namespace stats {

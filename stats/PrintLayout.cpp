@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace stats {
 namespace {

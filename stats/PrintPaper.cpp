@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace stats {
 namespace {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "engine/base/FieldTypes.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

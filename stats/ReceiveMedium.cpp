@@ -1,8 +1,8 @@
 #include "stats/ReceiveMedium.h"
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WholeFile.h"
+#include "platform/text/Gbk.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"
 

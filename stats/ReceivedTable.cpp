@@ -5,8 +5,8 @@
 
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

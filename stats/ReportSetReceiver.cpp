@@ -3,12 +3,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/NumberText.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/files/WinFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
+#include "platform/text/NumberText.h"
 #include "stats/DosCellText.h"
 #include "stats/MediumWriter.h"
 #include "stats/TmainData.h"

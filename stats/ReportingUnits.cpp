@@ -1,9 +1,9 @@
 #include "stats/ReportingUnits.h"
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "stats/DataTableLayout.h"
 #include "stats/TmainData.h"
 #include "stats/UnitNumberRanges.h"

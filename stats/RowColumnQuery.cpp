@@ -1,8 +1,8 @@
 #include "stats/RowColumnQuery.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/CellText.h"
 #include "stats/DataTableLayout.h"
 #include "stats/DatawhText.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

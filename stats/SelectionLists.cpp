@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
+#include "platform/text/NumberText.h"
 #include "stats/CoverUnits.h"
 #include "stats/ExchangeLists.h"
 #include "stats/TmainData.h"

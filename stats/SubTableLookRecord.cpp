@@ -1,8 +1,8 @@
 #include "stats/SubTableLookRecord.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/SubTableRecord.h"
 
 namespace stats {

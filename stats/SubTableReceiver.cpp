@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableLayout.h"
 #include "stats/DosCellText.h"
 #include "stats/MediumWriter.h"

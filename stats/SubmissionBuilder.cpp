@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include <stdexcept>
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/Variant.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "stats/ExchangeNames.h"
 #include "stats/SubmissionTable.h"
 #include "stats/UnitNumberRanges.h"

@@ -1,8 +1,8 @@
 #include "stats/SubmissionManifest.h"
 
-#include "platform/Gbk.h"
-#include "platform/TextLines.h"
-#include "platform/WholeFile.h"
+#include "platform/files/WholeFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/TextLines.h"
 
 namespace stats {
 

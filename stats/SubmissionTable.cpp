@@ -1,10 +1,10 @@
 #include "stats/SubmissionTable.h"
 
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TIndexDefs.h"
+#include "platform/files/WinFile.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExchangeNames.h"
 
 namespace stats {

@@ -1,9 +1,9 @@
 #include "stats/TbCatalogue.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "stats/NumberedRows.h"
 #include "stats/TmainData.h"
 

@@ -4,12 +4,12 @@
 #include <sys/statvfs.h>
 
 
-#include "platform/DecimalDigits.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

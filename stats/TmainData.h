@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/SettingsFile.h"
 #include "platform/dataset/TDataSource.h"
+#include "platform/settings/SettingsFile.h"
 #include "stats/BackgroundPage.h"
 #include "stats/MainItems.h"
 

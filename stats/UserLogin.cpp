@@ -1,9 +1,9 @@
 #include "stats/UserLogin.h"
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/text/Gbk.h"
 #include "stats/PublicTables.h"
 
 namespace stats {

@@ -1,7 +1,7 @@
 #include "stats/WorkbookChoice.h"
 
-#include "platform/DialogService.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinPath.h"
 
 namespace stats {
 

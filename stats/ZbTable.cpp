@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "platform/Gbk.h"
-#include "platform/TextLines.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/TextLines.h"
 #include "updater/FileSteps.h"
 
 namespace updater {

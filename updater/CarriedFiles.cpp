@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 
 namespace updater {
 

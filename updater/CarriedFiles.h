@@ -3,7 +3,7 @@
 // into the installation folder, in the order it writes them. Each row names the file
 // as the older installation knows it (its Windows file name, which the status text and
 // the installer's log keep) and the name it has in the installation folder (the
-// installed name of the suite's programs, see platform/ProgramStart). The bytes come
+// installed name of the suite's programs, see platform/system/ProgramStart). The bytes come
 // from the program's own embedded copies (or a test's blobs), each with the size and
 // SHA-256 digest recorded when it was embedded, so that a damaged copy is found
 // before anything is written.

@@ -1,10 +1,10 @@
 #include "updater/DataFolderConversion.h"
 
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
-#include "platform/ShownPath.h"
-#include "platform/WinPath.h"
 #include "platform/access/JetConversion.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace updater {
 

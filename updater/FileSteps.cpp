@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/WholeFile.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/files/WholeFile.h"
 
 namespace updater {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // FileSteps: the file calls the update makes inside the installation folder, on Linux
-// paths. Each asks the failing-file seam (platform/FileFaultSeam.h) before its step: a
+// paths. Each asks the failing-file seam (platform/files/FileFaultSeam.h) before its step: a
 // create, each write, a flush (counted as a write: it is the write reaching the disk),
 // a read, a rename and a delete. Failures return false (-1) with the reason in errno.
 

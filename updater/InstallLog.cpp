@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "platform/Gbk.h"
-#include "platform/TextLines.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/TextLines.h"
 
 namespace updater {
 

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/FolderTree.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/DesktopLauncher.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
-#include "platform/WinRegistry.h"
+#include "platform/files/FolderTree.h"
+#include "platform/text/Gbk.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/system/DesktopLauncher.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/WinRegistry.h"
 #include "updater/UpdateError.h"
 
 namespace updater {

@@ -3,7 +3,7 @@
 // uninstall entry, written by the update in place of the older release's.
 //
 // The shortcuts are launchers a Linux desktop starts (XDG .desktop files, see
-// platform/DesktopLauncher.h). The desktop folder D is the current user's "DeskTop"
+// platform/system/DesktopLauncher.h). The desktop folder D is the current user's "DeskTop"
 // shell folder in the key store of the installation (under the key
 // Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders), else the desktop's own folder (the
 // XDG user folder, else ~/Desktop). The Start menu's program folder is the key

@@ -12,9 +12,9 @@
 #include <iostream>
 #include <new>
 
-#include "platform/Gbk.h"
 #include "platform/jet/JetDatabase.h"
 #include "platform/jet/JetToAccess.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 

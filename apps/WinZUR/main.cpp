@@ -1,10 +1,10 @@
 // WinZUR: the launcher of the statistics program; starts it from its own folder and
 // ends.
 
-#include "platform/Gbk.h"
-#include "platform/InstanceLock.h"
-#include "platform/ProgramStart.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/InstanceLock.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 
 int main() {
   const std::string exeDir =

@@ -16,9 +16,9 @@
 
 #include "bench/CountArgument.h"
 #include "bench/access/AccessBenchWorkloads.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/files/WinPath.h"
 
 namespace {
 

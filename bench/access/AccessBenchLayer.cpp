@@ -6,10 +6,10 @@
 
 #include "bench/Elapsed.h"
 #include "bench/access/AccessBenchWorkloads.h"
-#include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WinPath.h"
 
 namespace accessbench {
 

@@ -6,9 +6,9 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/KORVELTb.h"
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableRebuild.h"
 #include "stats/tests/SubTableFixture.h"
 

@@ -1,6 +1,6 @@
 #include "bench/rebuild/RebuildTexts.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace bench {
 

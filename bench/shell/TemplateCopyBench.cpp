@@ -30,12 +30,12 @@
 
 #include "bench/CountArgument.h"
 #include "bench/Elapsed.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
+#include "platform/files/WinPath.h"
 #include "shell/ShellInstallation.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/TemplateCopy.h"

@@ -14,7 +14,7 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableCreateParams.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace sqlbench {
 namespace {

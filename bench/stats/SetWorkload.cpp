@@ -1,8 +1,8 @@
 #include "bench/stats/SetWorkload.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableLayout.h"
 #include "stats/DataTableRebuild.h"
 #include "stats/TmainData.h"

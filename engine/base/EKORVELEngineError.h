@@ -7,7 +7,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/EDatabaseError.h"
+#include "platform/errors/EDatabaseError.h"
 #include <string>
 
 namespace korvel {

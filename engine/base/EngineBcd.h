@@ -1,9 +1,9 @@
 #pragma once
 // Packed decimals, the stored form of BCD fields (type 8): the engine uses the
-// platform's codec (platform/PackedDecimal.h), which the dataset fields share.
+// platform's codec (platform/text/PackedDecimal.h), which the dataset fields share.
 
 #include "engine/base/EngineNumbers.h"
-#include "platform/PackedDecimal.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace korvel {
 

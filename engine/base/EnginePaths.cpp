@@ -4,7 +4,7 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/EngineText.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EnginePaths.h"
 #include "engine/base/OSCalls.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -5,7 +5,7 @@
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineDates.h"
 #include "engine/base/EngineValueTexts.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace korvel {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/base/EngineDates.h"
 #include "engine/base/EngineNumbers.h"
 

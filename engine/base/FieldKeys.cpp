@@ -1,12 +1,12 @@
 #include "engine/base/FieldKeys.h"
 
 #include "engine/base/ByteImage.h"
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/FieldTypes.h"
 
 #include "engine/base/KeyBytes.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's file layer asks the one failing-file seam of the platform
-// (platform/FileFaultSeam.h): TAbstractFile before each read, write, create, rename
+// (platform/files/FileFaultSeam.h): TAbstractFile before each read, write, create, rename
 // and delete, the table journal before its own writes and reads.
 
-#include "platform/FileFaultSeam.h"
+#include "platform/files/FileFaultSeam.h"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
 #include "engine/base/LanguageList.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
 #include "engine/base/LocaleRoutines.h"
 
 #include "engine/base/EngineRelease.h"
-#include "platform/CodePageCaseMap.h"
-#include "platform/WinLocale.h"
+#include "platform/text/CodePageCaseMap.h"
+#include "platform/text/WinLocale.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,9 +10,9 @@
 
 #include "engine/base/ByteImage.h"
 #include "engine/base/EngineErrors.h"
-#include "platform/FileFaultSeam.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel {
 namespace {

@@ -37,7 +37,7 @@ bool OSUnlockFile(int32_t handle, int64_t length, int64_t start);
 int32_t OSReadAt(int32_t handle, int64_t position, void* buffer, int32_t count);
 int32_t OSWriteAt(int32_t handle, int64_t position, const void* buffer, int32_t count);
 // A read-only view of the file's first `length` bytes, nullptr on failure, and its
-// end (platform/WinFile.h says what they do).
+// end (platform/files/WinFile.h says what they do).
 const uint8_t* OSMapFile(int32_t handle, int64_t length);
 void OSUnmapFile(const uint8_t* view, int64_t length);
 // Cuts or extends the file to `size` bytes.

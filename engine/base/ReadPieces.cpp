@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "engine/base/OSCalls.h"
-#include "platform/WinFile.h"
+#include "platform/files/WinFile.h"
 
 namespace korvel {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/base/OSErrorToEngineCode.h"
 #include "engine/base/TMemoryFile.h"
 #include "engine/base/TPhysicalFile.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

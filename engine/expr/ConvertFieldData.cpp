@@ -13,7 +13,7 @@
 #include "engine/expr/ExpTokenCodes.h"
 #include "engine/expr/StoredValueConversion.h"
 #include "engine/expr/StoredValueForms.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace korvel {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/expr/ConvertFieldData.h"
 #include "engine/expr/ConvertNumericValue.h"
 #include "engine/expr/ExpressionTree.h"

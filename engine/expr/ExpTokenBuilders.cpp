@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/expr/TExpTokenStack.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/expr/TExpressionParser.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace korvel {
 namespace {

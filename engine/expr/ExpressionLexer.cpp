@@ -3,7 +3,7 @@
 #include "engine/base/EngineCharClasses.h"
 #include "engine/base/EngineRelease.h"
 #include "engine/expr/TExpressionParser.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/expr/PendingNodes.h"
 #include "engine/expr/TExpTokenStack.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineDates.h"
 #include "engine/expr/EvaluateExpression.h"

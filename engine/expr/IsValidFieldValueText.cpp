@@ -2,7 +2,7 @@
 
 #include "engine/base/EngineTextValidators.h"
 #include "engine/base/FieldTypes.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/base/EngineCharClasses.h"
 #include "engine/expr/ExpTokenBuilders.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace korvel {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/expr/ExpressionValues.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/TExpTokenStack.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

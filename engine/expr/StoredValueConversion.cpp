@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/base/EngineDates.h"
 #include "engine/expr/ConvertFieldData.h"

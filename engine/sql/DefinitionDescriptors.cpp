@@ -4,7 +4,7 @@
 #include "engine/base/FieldTypes.h"
 #include "engine/sql/SqlErrors.h"
 #include "engine/sql/TDataQuery.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

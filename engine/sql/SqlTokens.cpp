@@ -1,6 +1,6 @@
 #include "engine/sql/SqlTokens.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace korvel {
 

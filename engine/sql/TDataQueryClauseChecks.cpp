@@ -8,7 +8,7 @@
 #include "engine/expr/TExpTokenStack.h"
 #include "engine/sql/SqlErrors.h"
 #include "engine/sql/TDataQuery.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

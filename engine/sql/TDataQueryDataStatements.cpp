@@ -8,7 +8,7 @@
 #include "engine/sql/TDataQuery.h"
 #include "engine/sql/TQueryStatement.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

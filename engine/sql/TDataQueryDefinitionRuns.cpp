@@ -13,7 +13,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TTableRestructureParams.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

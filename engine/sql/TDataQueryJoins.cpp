@@ -12,7 +12,7 @@
 #include "engine/sql/SqlColumnNodes.h"
 #include "engine/sql/TDataQuery.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableCreateParams.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/sql/TQueryStatement.h"
 #include "engine/sql/TRowProgress.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -7,7 +7,7 @@
 #include "engine/sql/SqlTokens.h"
 #include "engine/sql/TDataQuery.h"
 #include "engine/sql/TQueryStatement.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

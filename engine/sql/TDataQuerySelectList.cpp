@@ -11,7 +11,7 @@
 #include "engine/sql/TDataQuery.h"
 #include "engine/sql/TQueryStatement.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

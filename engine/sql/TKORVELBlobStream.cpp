@@ -10,9 +10,9 @@
 #include "engine/sql/EngineCallCode.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/ApplicationException.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/errors/ApplicationException.h"
 
 namespace korvel {
 

@@ -11,9 +11,9 @@
 #include "engine/sql/DataSetTexts.h"
 #include "engine/sql/EngineCallCode.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

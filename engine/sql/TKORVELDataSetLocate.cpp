@@ -10,10 +10,10 @@
 #include "engine/sql/DataSetFieldTypes.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/PackedDecimal.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace korvel {
 

@@ -10,8 +10,8 @@
 #include "engine/sql/TKORVELSessionList.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

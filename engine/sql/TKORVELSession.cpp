@@ -8,8 +8,8 @@
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELSessionList.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

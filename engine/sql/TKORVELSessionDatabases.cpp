@@ -6,7 +6,7 @@
 
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELSession.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

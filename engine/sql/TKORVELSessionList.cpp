@@ -5,8 +5,8 @@
 
 #include "engine/sql/SessionTexts.h"
 #include "engine/sql/TKORVELSession.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -9,9 +9,9 @@
 #include "engine/sql/TKORVELSession.h"
 #include "engine/sql/TableTexts.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -1,8 +1,8 @@
 #include "engine/sql/TRestructureFieldDefs.h"
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/base/LocaleRoutines.h"
-#include "platform/CodePageCaseMap.h"
+#include "platform/text/CodePageCaseMap.h"
 #include "engine/base/EngineText.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

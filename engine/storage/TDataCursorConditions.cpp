@@ -20,7 +20,7 @@
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -25,7 +25,7 @@
 #include "engine/storage/TTableCreateParams.h"
 #include "engine/storage/TTableDefinition.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

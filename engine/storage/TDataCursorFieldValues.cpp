@@ -13,7 +13,7 @@
 #include "engine/expr/CurrentStoredDateTime.h"
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TDataFile.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataFile.h"
 #include "engine/storage/TIndexFile.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TIndexKeyRun.h"
 #include "engine/storage/TOpenTableIndexFile.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -15,7 +15,7 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TRestructurePlan.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -24,7 +24,7 @@
 #include "engine/storage/TRestructurePlan.h"
 #include "engine/storage/TTableFileSwap.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -28,8 +28,8 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
 #include "engine/storage/TKeyUndo.h"
-#include "platform/CodePageCaseMap.h"
-#include "platform/Gbk.h"
+#include "platform/text/CodePageCaseMap.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

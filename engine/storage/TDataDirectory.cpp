@@ -10,7 +10,7 @@
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TableCommitMark.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

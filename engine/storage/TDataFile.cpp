@@ -12,7 +12,7 @@
 #include "engine/base/TableCipher.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableWriteSink.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

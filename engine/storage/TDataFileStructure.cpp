@@ -9,7 +9,7 @@
 #include "engine/base/LocaleRoutines.h"
 #include "engine/expr/IsValidFieldValueText.h"
 #include "engine/storage/TDataFile.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

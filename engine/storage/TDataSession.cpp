@@ -15,9 +15,9 @@
 #include "engine/expr/TExpTokenStack.h"
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
-#include "platform/Gbk.h"
-#include "platform/TcpSocket.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/TcpSocket.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

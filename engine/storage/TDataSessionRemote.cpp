@@ -13,8 +13,8 @@
 #include "engine/base/OSCalls.h"
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/EAbort.h"
-#include "platform/TcpSocket.h"
+#include "platform/errors/EAbort.h"
+#include "platform/system/TcpSocket.h"
 
 namespace korvel {
 namespace {

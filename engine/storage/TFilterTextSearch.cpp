@@ -21,7 +21,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TFilter.h"
 #include "engine/storage/TIndexFile.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

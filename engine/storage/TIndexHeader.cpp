@@ -8,7 +8,7 @@
 #include "engine/base/EngineErrors.h"
 #include "engine/base/IndexKeys.h"
 #include "engine/expr/ExpTokenCodes.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 #include "engine/base/TFileList.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TableFileNames.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel {
 

@@ -19,7 +19,7 @@
 #include "engine/storage/JournalChecksum.h"
 #include "engine/storage/TTableJournal.h"
 #include "engine/storage/TableJournalFile.h"
-#include "platform/WholeFile.h"
+#include "platform/files/WholeFile.h"
 
 namespace korvel {
 namespace {

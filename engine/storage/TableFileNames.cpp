@@ -1,7 +1,7 @@
 #include "engine/storage/TableFileNames.h"
 
 #include "engine/base/EnginePaths.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 

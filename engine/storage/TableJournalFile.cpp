@@ -14,7 +14,7 @@
 #include "engine/storage/TableCommitMark.h"
 #include "engine/storage/TableFileNames.h"
 #include "engine/storage/TableOpenGate.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel {
 

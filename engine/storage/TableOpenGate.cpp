@@ -5,7 +5,7 @@
 
 #include "engine/base/LockAttempts.h"
 #include "engine/storage/TableLockPositions.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel {
 

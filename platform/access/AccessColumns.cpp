@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/PackedDecimal.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/AccessRowStore.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/StoredForm.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace platform::access {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LayerFault.h"
+#include "platform/errors/LayerFault.h"
 
 struct sqlite3;
 

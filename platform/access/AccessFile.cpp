@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/WinPath.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/JetIdentity.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/files/WinPath.h"
 
 namespace platform::access {
 namespace {

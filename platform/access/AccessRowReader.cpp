@@ -1,10 +1,10 @@
 #include "platform/access/AccessRowReader.h"
 
-#include "platform/Gbk.h"
 #include "platform/access/AccessRowStore.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TParams.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 namespace {

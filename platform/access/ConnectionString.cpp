@@ -1,6 +1,6 @@
 #include "platform/access/ConnectionString.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 

@@ -13,14 +13,14 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/EDatabaseError.h"
-#include "platform/FileSwap.h"
-#include "platform/Gbk.h"
-#include "platform/InstanceLock.h"
-#include "platform/LayerFault.h"
-#include "platform/RefusalText.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/errors/LayerFault.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/InstanceLock.h"
+#include "platform/text/Gbk.h"
 
 extern char** environ;
 

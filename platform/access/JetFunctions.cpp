@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetIdentity.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace platform::access {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/access/JetTokens.h"
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 namespace {

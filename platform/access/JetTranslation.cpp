@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
 #include "platform/access/JetExpressions.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/JetTokens.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 namespace {

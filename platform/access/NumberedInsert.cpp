@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
 #include "platform/access/JetTokens.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/JetIdentity.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TParams.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/Gbk.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Gbk.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetCommand.h"
 #include "platform/access/JetIdentity.h"
@@ -17,6 +16,7 @@
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access {
 

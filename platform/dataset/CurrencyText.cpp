@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace platform {
 namespace {

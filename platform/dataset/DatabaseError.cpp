@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/EDatabaseError.h"
-#include "platform/MessageFormat.h"
 #include "platform/dataset/TComponent.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/MessageFormat.h"
 
 namespace platform {
 

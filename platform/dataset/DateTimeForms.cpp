@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace platform {
 namespace {

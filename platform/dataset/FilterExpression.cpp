@@ -4,10 +4,10 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/WinLocale.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/WinLocale.h"
 
 namespace platform {
 

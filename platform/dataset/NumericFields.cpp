@@ -2,16 +2,16 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/LayerFault.h"
-#include "platform/MessageFormat.h"
-#include "platform/NumberText.h"
-#include "platform/PackedDecimal.h"
 #include "platform/dataset/CurrencyText.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/errors/LayerFault.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/MessageFormat.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/Gbk.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

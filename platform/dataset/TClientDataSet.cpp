@@ -5,11 +5,11 @@
 #include <exception>
 #include <utility>
 
-#include "platform/EAbort.h"
-#include "platform/EDatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform {
 

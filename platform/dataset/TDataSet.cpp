@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ApplicationException.h"
-#include "platform/EAbort.h"
-#include "platform/EDatabaseError.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform {
 

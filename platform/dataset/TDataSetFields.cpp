@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TStream.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

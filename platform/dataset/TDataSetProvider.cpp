@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/EDatabaseError.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
 #include "platform/dataset/TProviderSupport.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform {
 

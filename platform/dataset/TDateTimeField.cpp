@@ -1,7 +1,7 @@
-#include "platform/Gbk.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 #include "platform/dataset/TFieldDefs.h"
 
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "platform/dataset/TIndexDefs.h"
 
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

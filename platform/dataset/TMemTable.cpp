@@ -4,10 +4,10 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/PackedImage.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/Gbk.h"
-#include "platform/PackedDecimal.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/StoredForm.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/CurrencyText.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace platform {
 

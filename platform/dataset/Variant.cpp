@@ -4,11 +4,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/CurrencyText.h"
 #include "platform/dataset/DateTimeForms.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace platform {
 namespace {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/WinPath.h"
-#include "platform/WorkbookPages.h"
-#include "platform/XlsxReader.h"
-#include "platform/ZipArchive.h"
+#include "platform/documents/WorkbookPages.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/documents/ZipArchive.h"
+#include "platform/files/WinPath.h"
 
 namespace platform::xlsx_fuzz {
 

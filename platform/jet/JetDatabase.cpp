@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Gbk.h"
 #include "platform/access/JetConversion.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::jet {
 namespace {

@@ -8,9 +8,6 @@
 #include <map>
 #include <optional>
 
-#include "platform/FileSwap.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
@@ -18,7 +15,10 @@
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/WinPath.h"
 #include "platform/jet/JetDatabase.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::jet {
 namespace {

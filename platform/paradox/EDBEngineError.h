@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/EDatabaseError.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform {
 

@@ -4,11 +4,11 @@
 #include <exception>
 #include <optional>
 
-#include "platform/FileSwap.h"
-#include "platform/FolderTree.h"
-#include "platform/WholeFile.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFolder.h"
 #include "platform/paradox/ParadoxSql.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/WholeFile.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxReader.h"
 #include "platform/paradox/ParadoxSql.h"

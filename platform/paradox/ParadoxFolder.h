@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/WholeFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/paradox/ParadoxSchema.h"
 #include "platform/paradox/ParadoxWriter.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Gbk.h"
-#include "platform/PackedDecimal.h"
 #include "platform/dataset/CurrencyText.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFileLayout.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/paradox/ParadoxSchema.h"
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

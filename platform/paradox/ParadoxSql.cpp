@@ -4,8 +4,8 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/paradox/EDBEngineError.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

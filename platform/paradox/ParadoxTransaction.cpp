@@ -4,13 +4,13 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/FolderTree.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxCommitRecord.h"
 #include "platform/paradox/ParadoxFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxBlobFile.h"
 #include "platform/paradox/ParadoxBlockFiles.h"
 #include "platform/paradox/ParadoxFileLayout.h"
 #include "platform/paradox/ParadoxRecords.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

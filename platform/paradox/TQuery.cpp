@@ -3,9 +3,9 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/EConvertError.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/errors/EConvertError.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFolder.h"
 #include "platform/paradox/ParadoxSql.h"

@@ -1,7 +1,7 @@
 #include "platform/paradox/TTable.h"
 
-#include "platform/Gbk.h"
 #include "platform/paradox/ParadoxFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/CloseRequest.h"
+#include "platform/system/CloseRequest.h"
 
 namespace platform {
 

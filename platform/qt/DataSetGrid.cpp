@@ -8,8 +8,8 @@
 
 #include <exception>
 
-#include "platform/ApplicationException.h"
 #include "platform/dataset/TDataSet.h"
+#include "platform/errors/ApplicationException.h"
 
 namespace platform {
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <utility>
 
-#include "platform/ApplicationException.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"

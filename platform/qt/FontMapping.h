@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 
 namespace platform {
 

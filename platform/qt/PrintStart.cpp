@@ -2,11 +2,11 @@
 
 #include <QDir>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/ShownPath.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/SuitePrinter.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 namespace {

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/FileFilter.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/FileFilter.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/MessageBoxFit.h"
 #include "platform/qt/NameOnlyIconProvider.h"

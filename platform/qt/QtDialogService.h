@@ -3,7 +3,7 @@
 // with the texts of the programs (GBK) converted for the screen. Printer dialogs act
 // on the program-wide printer (SuitePrinter).
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 #pragma once
 // The screen edge of the suite's GBK texts: a QString is made from GBK bytes and
-// typed text goes back to GBK, always through the one converter in platform/Gbk.h.
+// typed text goes back to GBK, always through the one converter in platform/text/Gbk.h.
 
 #include <QString>
 
 #include <string>
 #include <string_view>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -5,10 +5,10 @@
 
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 namespace {

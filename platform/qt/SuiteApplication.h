@@ -1,9 +1,9 @@
 #pragma once
 // The application object of every GUI program of the suite. An exception that
 // leaves an event handler is caught here, reported through the dialog service's
-// error report (a layer's error in the program's words, platform/RefusalText.h), and the rest of that event is dropped; the program goes on with its
+// error report (a layer's error in the program's words, platform/errors/RefusalText.h), and the rest of that event is dropped; the program goes on with its
 // next event (EAbort ends the event silently). While the object lives, the
-// application's exception handler (platform/ApplicationException.h) reports the same
+// application's exception handler (platform/errors/ApplicationException.h) reports the same
 // way. The application font is 宋体 9 pt, the face of the Chinese desktop the
 // programs were made for, and Qt's own dialogs speak Chinese.
 //
@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/ApplicationException.h"
+#include "platform/errors/ApplicationException.h"
 
 namespace platform {
 

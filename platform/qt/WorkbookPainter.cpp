@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/WorkbookPages.h"
+#include "platform/documents/WorkbookPages.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/PdfTextMap.h"
 #include "platform/qt/QtText.h"

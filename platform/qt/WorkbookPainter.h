@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 namespace platform {
 

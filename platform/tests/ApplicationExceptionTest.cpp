@@ -1,11 +1,11 @@
-#include "platform/ApplicationException.h"
+#include "platform/errors/ApplicationException.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/EAbort.h"
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
-#include "platform/MessageFormat.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/MessageFormat.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "platform/CloseRequest.h"
+#include "platform/system/CloseRequest.h"
 
 #include <fcntl.h>
 #include <poll.h>

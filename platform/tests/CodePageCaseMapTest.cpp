@@ -2,10 +2,10 @@
 // decoding it, mapping it with ICU and encoding it again gives; a text is mapped
 // character by character, GBK pairs whole; two texts compare as their mapped bytes.
 
-#include "platform/AnsiCodePage.h"
-#include "platform/CodePageCaseMap.h"
-#include "platform/Gbk.h"
-#include "platform/WinLocale.h"
+#include "platform/text/AnsiCodePage.h"
+#include "platform/text/CodePageCaseMap.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WinLocale.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

@@ -1,6 +1,6 @@
 // Plain decimal numbers: digits only, and the 16-bit limit of page sizes and batch
 // file numbers.
-#include "platform/DecimalDigits.h"
+#include "platform/text/DecimalDigits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/DesktopLauncher.h"
+#include "platform/system/DesktopLauncher.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/DesktopEntryRun.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -1,10 +1,10 @@
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFilter.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/FileFilter.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/XmlReader.h"
-#include "platform/ZipArchive.h"
+#include "platform/documents/XmlReader.h"
+#include "platform/documents/ZipArchive.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 

@@ -1,15 +1,15 @@
-#include "platform/DocxWriter.h"
+#include "platform/documents/DocxWriter.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ZipArchive.h"
+#include "platform/documents/ZipArchive.h"
 #include "platform/tests/DocxReadBack.h"
 #include "platform/tests/DocxTableReader.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 using platform::tests::ReadDocx;

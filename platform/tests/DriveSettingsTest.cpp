@@ -1,4 +1,4 @@
-#include "platform/DriveSettings.h"
+#include "platform/settings/DriveSettings.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "platform/FileFaultSeam.h"
+#include "platform/files/FileFaultSeam.h"
 
 #include <cerrno>
 #include <functional>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FolderTree.h"
-#include "platform/WholeFile.h"
-#include "platform/WinFile.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinFile.h"
 #include "platform/tests/FolderSnapshot.h"
 #include "platform/tests/TempTestFolder.h"
 

@@ -1,7 +1,7 @@
 // Folder trees removed and listed through their directory entries: nested and
 // read-only folders go, links go without what they point at, a file or a link named
 // as a folder stays, and names no Windows-form path can write are left alone.
-#include "platform/FolderTree.h"
+#include "platform/files/FolderTree.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

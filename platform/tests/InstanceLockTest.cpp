@@ -1,4 +1,4 @@
-#include "platform/InstanceLock.h"
+#include "platform/system/InstanceLock.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/RuntimeFolder.h"
+#include "platform/system/RuntimeFolder.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/LingeringProgram.h"
 #include "platform/tests/RuntimeFolderFixture.h"

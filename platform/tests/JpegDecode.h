@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/JpegFile.h"
+#include "platform/documents/JpegFile.h"
 
 namespace platform::testing {
 

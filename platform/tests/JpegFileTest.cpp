@@ -2,7 +2,7 @@
 // image's size.
 #include <gtest/gtest.h>
 
-#include "platform/JpegFile.h"
+#include "platform/documents/JpegFile.h"
 #include "platform/tests/JpegDecode.h"
 
 using namespace platform;

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EConvertError.h"
-#include "platform/PackedDecimal.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/PasswordHash.h"
+#include "platform/system/PasswordHash.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

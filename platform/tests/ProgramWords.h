@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::tests {
 

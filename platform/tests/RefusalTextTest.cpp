@@ -1,13 +1,13 @@
-#include "platform/RefusalText.h"
+#include "platform/errors/RefusalText.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 namespace {

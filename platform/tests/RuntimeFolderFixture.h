@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CloseRequest.h"
+#include "platform/system/CloseRequest.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace platform {

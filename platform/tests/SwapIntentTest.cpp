@@ -1,7 +1,7 @@
 // The settling of a swap that a stopped program left: which intents finish the swap,
 // which undo it, and what an undo may touch; the rows' digest that decides it.
 
-#include "platform/SwapIntent.h"
+#include "platform/files/SwapIntent.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

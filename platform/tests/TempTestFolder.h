@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/WholeFile.h"
+#include "platform/files/WholeFile.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFaultSeam.h"
+#include "platform/files/FileFaultSeam.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempTestFolder.h"
 

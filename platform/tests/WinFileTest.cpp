@@ -1,4 +1,4 @@
-#include "platform/WinFile.h"
+#include "platform/files/WinFile.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/TempTestFolder.h"
 

@@ -1,6 +1,6 @@
-#include "platform/AnsiCodePage.h"
-#include "platform/Gbk.h"
-#include "platform/WinLocale.h"
+#include "platform/text/AnsiCodePage.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WinLocale.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

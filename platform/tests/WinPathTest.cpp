@@ -1,4 +1,4 @@
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -1,12 +1,12 @@
-#include "platform/WinRegistry.h"
+#include "platform/settings/WinRegistry.h"
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

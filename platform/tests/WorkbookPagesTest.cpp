@@ -1,6 +1,6 @@
 // Sheets laid on pages: rows and columns cut where the paper ends, the print title
 // rows repeated, the print scale and margins taken into account.
-#include "platform/WorkbookPages.h"
+#include "platform/documents/WorkbookPages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 #include <map>
 #include <vector>

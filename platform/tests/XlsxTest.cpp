@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/XlsxReader.h"
-#include "platform/XlsxWriter.h"
-#include "platform/ZipArchive.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/documents/XlsxWriter.h"
+#include "platform/documents/ZipArchive.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

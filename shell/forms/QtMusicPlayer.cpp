@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace shell {
 

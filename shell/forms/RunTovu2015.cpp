@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/InstanceLock.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/SuiteApplication.h"
+#include "platform/settings/IniFile.h"
+#include "platform/system/InstanceLock.h"
+#include "platform/text/Gbk.h"
 #include "shell/Udm.h"
 #include "shell/forms/Ufrm_main.h"
 

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/MainMenuActions.h"
 #include "shell/OnlineHelp.h"
 #include "shell/PhotoTidy.h"

@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <QStackedWidget>
 
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/forms/Ufrm_main.h"

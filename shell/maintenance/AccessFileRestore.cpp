@@ -5,18 +5,18 @@
 #include <exception>
 #include <utility>
 
-#include "platform/DialogService.h"
-#include "platform/FileSwap.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
-#include "platform/SwapIntent.h"
-#include "platform/WholeFile.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/AccessFileBytes.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/SwapIntent.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 namespace {

@@ -12,7 +12,7 @@
 // 3. the program's connections open again; only then does the old file go. When
 //    they do not open, the old file is renamed back and they open again.
 // A restore with a second part (`finish`) writes a swap intent beside the file before
-// step 2 (platform/SwapIntent.h); `finish` records the digest of its part in it just
+// step 2 (platform/files/SwapIntent.h); `finish` records the digest of its part in it just
 // before its commit (RecordSwapDigest), and the intent goes after the last step. A
 // program stopped in between is settled by the next user of the file.
 

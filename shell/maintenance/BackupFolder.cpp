@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/FolderTree.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/paradox/ParadoxTransaction.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/CodeLibraryBackupPair.h"
 
 namespace shell {

@@ -2,14 +2,14 @@
 
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 
 namespace shell {

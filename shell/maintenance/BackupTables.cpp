@@ -2,14 +2,14 @@
 
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/TQuery.h"
 #include "platform/paradox/TTable.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 
 namespace shell {

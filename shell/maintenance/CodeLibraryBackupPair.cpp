@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/SwapIntent.h"
+#include "platform/files/SwapIntent.h"
 #include "shell/maintenance/BackupTables.h"
 
 namespace shell {

@@ -2,7 +2,7 @@
 // A code-library backup folder holds two parts that belong together: the copy of the
 // code tables (TOVU_DZ.mdb) and their list, the Paradox table DZLIST. The backup swaps
 // the new copy in before DZLIST's transaction commits, with a swap intent beside it
-// that records DZLIST's digest as staged (platform/SwapIntent.h). Whoever next uses
+// that records DZLIST's digest as staged (platform/files/SwapIntent.h). Whoever next uses
 // the folder, a backup into it or a restore from it, settles what a stopped program
 // left, so that the folder holds the earlier pair or the new one.
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_string.h"
 
 namespace shell {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"

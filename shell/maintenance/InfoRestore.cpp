@@ -3,15 +3,15 @@
 #include <exception>
 #include <memory>
 
-#include "platform/DialogService.h"
-#include "platform/EDatabaseError.h"
-#include "platform/FolderTree.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
-#include "platform/SwapIntent.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/FolderTree.h"
+#include "platform/files/SwapIntent.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/paradox/TTable.h"
+#include "platform/text/Gbk.h"
 #include "shell/CodeLibrarySwap.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/JetFunctions.h"

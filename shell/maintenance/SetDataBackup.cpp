@@ -1,6 +1,5 @@
 #include "shell/maintenance/SetDataBackup.h"
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -8,6 +7,7 @@
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/paradox/TQuery.h"
 #include "platform/paradox/TTable.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 
 namespace shell {

@@ -3,9 +3,9 @@
 #include <exception>
 #include <memory>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/files/WinFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"

@@ -1,9 +1,9 @@
 #include "shell/maintenance/SubsystemFileSteps.h"
 
-#include "platform/EDatabaseError.h"
-#include "platform/FileSwap.h"
-#include "platform/SwapIntent.h"
-#include "platform/WinFile.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/files/FileSwap.h"
+#include "platform/files/SwapIntent.h"
+#include "platform/files/WinFile.h"
 #include "shell/SubsystemFileSwap.h"
 #include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_gvar.h"

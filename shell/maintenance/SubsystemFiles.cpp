@@ -1,6 +1,6 @@
 #include "shell/maintenance/SubsystemFiles.h"
 
-#include "platform/WinFile.h"
+#include "platform/files/WinFile.h"
 #include "shell/Ut_gvar.h"
 #include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_globalvariant.h"

@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinFile.h"
+#include "platform/text/Gbk.h"
 #include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ufrm_mediaplay.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"

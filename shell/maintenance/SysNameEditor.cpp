@@ -1,9 +1,9 @@
 #include "shell/maintenance/SysNameEditor.h"
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemFileSteps.h"
 #include "shell/maintenance/SubsystemFiles.h"

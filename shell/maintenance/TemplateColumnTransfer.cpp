@@ -4,12 +4,12 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/Gbk.h"
-#include "platform/PackedDecimal.h"
 #include "platform/access/PostedCell.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/StoredForm.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/PackedDecimal.h"
 
 namespace shell {
 

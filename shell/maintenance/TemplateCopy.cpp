@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/access/AccessRowReader.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
@@ -17,6 +15,8 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/InfoSetTables.h"
 #include "shell/maintenance/TemplateRowInsert.h"

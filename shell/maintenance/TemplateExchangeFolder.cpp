@@ -1,14 +1,14 @@
 #include "shell/maintenance/TemplateExchangeFolder.h"
 
-#include "platform/LayerFault.h"
-#include "platform/MessageFormat.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldType.h"
+#include "platform/errors/LayerFault.h"
 #include "platform/paradox/TDatabase.h"
 #include "platform/paradox/TQuery.h"
 #include "platform/paradox/TTable.h"
+#include "platform/text/MessageFormat.h"
 
 namespace shell {
 

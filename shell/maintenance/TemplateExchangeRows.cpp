@@ -1,8 +1,8 @@
 #include "shell/maintenance/TemplateExchangeRows.h"
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

@@ -3,13 +3,13 @@
 #include <exception>
 #include <string>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

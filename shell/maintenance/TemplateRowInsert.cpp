@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/JetIdentity.h"
 #include "platform/access/AccessRowReader.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_stan.h"
 #include "shell/Ut_sysname.h"

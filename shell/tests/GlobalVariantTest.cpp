@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/TField.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/tests/InstalledShell.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "shell/GroupRightTables.h"
 #include "shell/ShellInstallation.h"
 #include "shell/Ut_functions.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/tests/TempTestFolder.h"
 #include "shell/ShellInstallation.h"
 #include "shell/Udm.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/DateTimeForms.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/settings/IniFile.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "shell/MainMenuActions.h"
 #include "shell/NavigatorItems.h"
 #include "shell/SystemExit.h"

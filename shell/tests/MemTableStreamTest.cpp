@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TDataSource.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_modulemgr.h"
 #include "shell/tests/InstalledShell.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_log.h"
 #include "shell/tests/InstalledShell.h"

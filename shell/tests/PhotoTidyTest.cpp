@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/JpegFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/documents/JpegFile.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/PhotoTidy.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"

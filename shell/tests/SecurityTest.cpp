@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/PasswordHash.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/settings/IniFile.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/Ut_sec_usergroupmenuright.h"

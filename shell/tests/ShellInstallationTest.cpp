@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/PasswordHash.h"
-#include "platform/WinPath.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/JetIdentity.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/IniFile.h"
+#include "platform/system/PasswordHash.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/FolderSnapshot.h"
 #include "platform/tests/ProgramRun.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/tests/InstalledShell.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_string.h"
 
 namespace shell {

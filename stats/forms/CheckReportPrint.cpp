@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/PrintStart.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
+#include "platform/text/Gbk.h"
 #include "stats/CheckReportPages.h"
 
 namespace stats {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/text/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/MessagePump.h"
 

@@ -10,10 +10,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/ExchangeLists.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"

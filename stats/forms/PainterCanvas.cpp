@@ -4,8 +4,8 @@
 #include <QFontMetricsF>
 #include <QPen>
 
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/InstanceLock.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/system/InstanceLock.h"
+#include "platform/files/WinPath.h"
 #include "stats/BackupRestore.h"
 #include "stats/forms/StatsForms.h"
 #include "stats/InstallationSettings.h"

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "platform/ApplicationException.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/BackupRestore.h"
 #include "stats/TmainData.h"
 

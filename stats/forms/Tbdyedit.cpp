@@ -17,13 +17,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/MessageFormat.h"
-#include "platform/WholeFile.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/MessageFormat.h"
 #include "stats/ChangedStretch.h"
 #include "stats/GbkLineColumns.h"
 #include "stats/forms/TextDocumentPrint.h"

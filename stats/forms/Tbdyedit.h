@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 #include "stats/BdyEditText.h"
 
 class QAction;

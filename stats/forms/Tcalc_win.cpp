@@ -3,8 +3,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/FormulaRun.h"
 #include "stats/SubTableGrids.h"
 #include "stats/TmainData.h"

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/CheckRun.h"
 #include "stats/TmainData.h"
 

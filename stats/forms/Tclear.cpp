@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataClearing.h"
 #include "stats/TmainData.h"
 

@@ -5,9 +5,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ScreenFit.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/ButtonRow.h"
 
 namespace stats {

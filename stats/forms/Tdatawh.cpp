@@ -13,9 +13,9 @@
 #include <QTableWidget>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/ApplicationException.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ScreenFit.h"
 #include "stats/CellText.h"

@@ -5,9 +5,9 @@
 #include <QMenu>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExcelExport.h"
 #include "stats/ExportDelivery.h"
 #include "stats/GridExport.h"

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ScreenFit.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/ButtonRow.h"
 
 namespace stats {

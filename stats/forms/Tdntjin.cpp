@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/PartyImport.h"
 #include "stats/SbpInfo.h"
 #include "stats/TmainData.h"

@@ -4,8 +4,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

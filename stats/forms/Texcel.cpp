@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/ApplicationException.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExcelExport.h"
 #include "stats/ExportDelivery.h"
 #include "stats/TmainData.h"

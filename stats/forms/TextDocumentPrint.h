@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 
 namespace stats {
 

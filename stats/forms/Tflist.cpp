@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/files/WinFile.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExchangeLists.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"

@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/PrintStart.h"

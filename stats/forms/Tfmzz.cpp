@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
 #include "stats/forms/ButtonRow.h"

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 

@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/ButtonRow.h"
 #include "stats/forms/Tdhk.h"
 

@@ -1,6 +1,6 @@
 #include "stats/forms/Tlist2.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExchangeLists.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"

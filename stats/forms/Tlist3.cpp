@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QTextEdit>
 
-#include "platform/TextLines.h"
-#include "platform/WholeFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/TextLines.h"
 #include "stats/ExchangeLists.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"

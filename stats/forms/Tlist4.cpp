@@ -4,10 +4,10 @@
 #include <QListWidget>
 #include <QTextEdit>
 
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
 #include "platform/dataset/Variant.h"
+#include "platform/files/WinFile.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExchangeLists.h"
 #include "stats/ExchangeProgress.h"
 #include "stats/ReportSetReceiver.h"

@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 using platform::Text;
 

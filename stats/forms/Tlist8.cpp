@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/BatchReceiver.h"
 #include "stats/ExchangeLists.h"
 #include "stats/SubmissionManifest.h"

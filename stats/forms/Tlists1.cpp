@@ -1,6 +1,6 @@
 #include "stats/forms/Tlists1.h"
 
-#include "platform/ApplicationException.h"
+#include "platform/errors/ApplicationException.h"
 #include "stats/CoverUnits.h"
 
 namespace stats {

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/FolderTree.h"
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/files/FolderTree.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/BackupRestore.h"
 #include "stats/forms/ButtonRow.h"
 

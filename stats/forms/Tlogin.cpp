@@ -14,9 +14,9 @@
 #include <cstdio>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/UserLogin.h"
 #include "stats/UserTable.h"
 

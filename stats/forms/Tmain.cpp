@@ -28,10 +28,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/CloseRequestWatcher.h"
 #include "platform/qt/QtText.h"

@@ -1,8 +1,8 @@
 // The main window's commands of backup, restore, backup deletion and clearing.
 #include <QLabel>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Tbackup_restore.h"
 #include "stats/forms/Tclear.h"
 #include "stats/forms/Tlists2.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/SubTableRecord.h"
 #include "stats/forms/Tcxdh.h"
 #include "stats/forms/Tdatawh.h"

@@ -3,9 +3,9 @@
 // the set's tables unfiltered afterwards.
 #include <QDialog>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Tlist6.h"
 #include "stats/forms/Tmain.h"
 #include "stats/forms/Tprview.h"

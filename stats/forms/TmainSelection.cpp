@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "platform/qt/QtText.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Tcalc_win.h"
 #include "stats/forms/Tcheck.h"
 #include "stats/forms/Terrorinfo.h"

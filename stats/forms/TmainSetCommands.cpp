@@ -1,9 +1,9 @@
 // The main window's commands of the report sets: switching the current set, the
 // catalogue's maintenance and the cover print.
 #include "engine/sql/TKORVELTable.h"
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Tfmprint.h"
 #include "stats/forms/Tlists1.h"
 #include "stats/forms/Tmain.h"

@@ -6,11 +6,11 @@
 #include <QPageSize>
 #include <QPushButton>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/PrintStart.h"
 #include "platform/qt/SuitePrinter.h"
+#include "platform/text/Gbk.h"
 #include "stats/PageRenderer.h"
 #include "stats/SheetNumbering.h"
 #include "stats/TmainData.h"

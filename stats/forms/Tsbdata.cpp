@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/MediumWriter.h"
 #include "stats/TmainData.h"
 #include "stats/forms/ExchangeSelectForm.h"

@@ -11,8 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "engine/sql/TKORVELTable.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/qt/DataSetGrid.h"

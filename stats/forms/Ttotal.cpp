@@ -3,8 +3,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/text/Gbk.h"
 #include "stats/TotalRun.h"
 #include "platform/qt/PaceGate.h"
 

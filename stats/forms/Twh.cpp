@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "platform/Gbk.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
 #include "stats/forms/NavigatorBar.h"
 #include "stats/forms/UnitGridLook.h"

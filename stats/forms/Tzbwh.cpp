@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/NumberedRows.h"
 #include "stats/TmainData.h"
 #include "stats/forms/NavigatorBar.h"

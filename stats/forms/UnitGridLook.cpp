@@ -8,12 +8,12 @@
 
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineErrors.h"
-#include "platform/ApplicationException.h"
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/FontMapping.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 

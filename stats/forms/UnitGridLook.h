@@ -7,7 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "platform/ApplicationException.h"
+#include "platform/errors/ApplicationException.h"
 
 class QDialog;
 class QPushButton;

@@ -6,15 +6,15 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/PrintStart.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
+#include "platform/text/Gbk.h"
 #include "stats/UnitRoster.h"
 #include "stats/forms/Tdhk.h"
 

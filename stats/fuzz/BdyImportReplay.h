@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/TextLines.h"
+#include "platform/text/TextLines.h"
 #include "stats/BdyText.h"
 #include "stats/DatawhLayout.h"
 #include "stats/DatawhLoad.h"

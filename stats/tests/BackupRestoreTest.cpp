@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "stats/tests/HoldingChild.h"
 
 using namespace stats;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace stats;
 

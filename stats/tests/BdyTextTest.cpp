@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/TextLines.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/TextLines.h"
 
 using namespace stats;
 using platform::Gbk;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/FormulaText.h"
 
 using namespace stats;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 
 namespace stats::fixtures {
 

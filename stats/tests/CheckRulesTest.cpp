@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/CalcEngine.h"
 #include "stats/RuleValue.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableLayout.h"
 #include "stats/tests/CatalogueRows.h"
 #include "stats/tests/SetDataFixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "stats/DataTableLayout.h"
 #include "stats/tests/UnitsFixture.h"
 #include "stats/tests/XlsSheetFixture.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
 #include "stats/tests/InstallationFixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 
 using namespace stats;
 using platform::Gbk;

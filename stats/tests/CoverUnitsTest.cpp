@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "stats/TmainData.h"
 #include "stats/tests/CoverFixture.h"
 

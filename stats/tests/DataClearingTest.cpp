@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/ZbTable.h"
 #include "stats/tests/ClearingFixture.h"
 

@@ -15,11 +15,11 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/base/FileFaultSeam.h"
 #include "engine/sql/KORVELTb.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "stats/tests/SubTableFixture.h"
 
 using namespace stats;

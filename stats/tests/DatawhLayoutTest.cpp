@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/DatawhCaption.h"
 #include "stats/DatawhText.h"
 #include "stats/EntryButtonLayout.h"

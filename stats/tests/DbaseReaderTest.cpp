@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "stats/tests/DbaseFileFixture.h"
 
 using stats::DbaseReader;

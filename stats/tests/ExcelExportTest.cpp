@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/XlsxWriter.h"
+#include "platform/documents/XlsxWriter.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "stats/CoverUnits.h"
 #include "stats/ExcelSheetWriter.h"

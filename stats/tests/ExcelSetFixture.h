@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ProgramStart.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/XlsxReader.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/system/ProgramStart.h"
 #include "stats/ExcelText.h"
 #include "stats/tests/SetDataFixture.h"
 

@@ -3,9 +3,9 @@
 // files and the structure of a submission table.
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/text/Gbk.h"
 #include "stats/DosCellText.h"
 #include "stats/ExchangeLists.h"
 #include "stats/ExchangeNames.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 using namespace stats;
 

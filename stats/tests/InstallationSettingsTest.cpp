@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "stats/InstallationSettings.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/KORVELTb.h"
 #include "engine/sql/TKORVELTable.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/DatawhText.h"
 #include "stats/PageRenderer.h"
 #include "stats/RecordingCanvas.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace stats;
 using platform::Gbk;

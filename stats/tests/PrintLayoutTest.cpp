@@ -2,7 +2,7 @@
 // page-number line, the print kind, the width budget and the page height.
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/PrintLayout.h"
 
 using namespace stats;

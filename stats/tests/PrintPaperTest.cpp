@@ -2,7 +2,7 @@
 // margins fitted to a new paper.
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/PrintPaper.h"
 
 using namespace stats;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/tests/SetDataFixture.h"
 
 using namespace stats;

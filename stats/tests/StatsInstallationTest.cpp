@@ -18,13 +18,13 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/tests/RaisedCode.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
-#include "platform/PasswordHash.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/IniFile.h"
+#include "platform/system/PasswordHash.h"
 #include "platform/tests/FolderSnapshot.h"
 #include "platform/tests/ProgramRun.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace fs = std::filesystem;
 using korvel::testing::RaisedCode;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "stats/ExchangeLists.h"
 #include "stats/FloppyQuery.h"
 #include "stats/MediumWriter.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableLayout.h"
 #include "stats/ZbTable.h"
 

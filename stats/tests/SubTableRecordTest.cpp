@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EDatabaseError.h"
+#include "platform/errors/EDatabaseError.h"
 #include "stats/CellText.h"
 #include "stats/DataTableLayout.h"
 #include "stats/tests/SetDataFixture.h"

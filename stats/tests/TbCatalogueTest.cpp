@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
 #include "stats/tests/InstallationFixture.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <tuple>
 
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "stats/DataTableLayout.h"
 #include "stats/SelectionLists.h"
 #include "stats/SubTableRecord.h"

@@ -8,7 +8,7 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "stats/StatsInstallation.h"
 #include "stats/tests/SetDataFixture.h"
 

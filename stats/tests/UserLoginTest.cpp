@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/text/Gbk.h"
 
 using namespace stats;
 using platform::Gbk;

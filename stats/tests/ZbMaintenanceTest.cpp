@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "stats/ExcelTitles.h"
 #include "stats/TmainData.h"
 #include "stats/ZbTable.h"

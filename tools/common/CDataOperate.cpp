@@ -4,11 +4,11 @@
 #include <exception>
 #include <random>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/RefusalText.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 
 namespace tools {
 

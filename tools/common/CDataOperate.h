@@ -47,7 +47,7 @@ class CDataOperate {
   // The error box: the message (GBK), error icon, one OK button.
   static void ShowError(const std::string& message);
   // The error box of a failure of a layer underneath, in the program's words:
-  // "<doing>失败：<why>。" and the layer's text as a detail line (platform/RefusalText.h).
+  // "<doing>失败：<why>。" and the layer's text as a detail line (platform/errors/RefusalText.h).
   static void ShowError(std::string_view doing, const std::exception& error);
 };
 

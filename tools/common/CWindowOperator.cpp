@@ -1,8 +1,8 @@
 #include "tools/common/CWindowOperator.h"
 
-#include "platform/CloseRequest.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
+#include "platform/system/CloseRequest.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 
 namespace tools {
 

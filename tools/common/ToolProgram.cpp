@@ -4,9 +4,9 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/KORVELTb.h"
-#include "platform/Gbk.h"
-#include "platform/InstanceLock.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/InstanceLock.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CWindowOperator.h"
 
 namespace tools {

@@ -8,10 +8,10 @@
 
 #include <sqlite3.h>
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRow.h"

@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/QueryNotOpened.h"
 #include "tools/cover_register/BigTableSchema.h"

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
 #include "platform/access/AccessRowReader.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldType.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/BuiltBigTableRows.h"

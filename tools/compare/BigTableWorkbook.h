@@ -4,7 +4,7 @@
 // 1 and 2, each group's caption over its counters in row 2 and each counter's caption
 // in row 3 - and the data from row 4, the counter at table position p in column p − 2.
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 namespace tools::compare {
 

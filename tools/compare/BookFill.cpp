@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/DelimitedText.h"
 #include "tools/compare/SheetProbes.h"
 

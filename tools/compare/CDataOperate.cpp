@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TDataSetProvider.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/DelimitedText.h"
 
 namespace tools::compare {

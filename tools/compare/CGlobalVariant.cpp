@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace tools::compare {
 

@@ -4,11 +4,11 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
-#include "platform/ProgramStart.h"
-#include "platform/WholeFile.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/files/WholeFile.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/SheetProbes.h"
 

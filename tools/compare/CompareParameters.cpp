@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
-#include "platform/SettingsFile.h"
-#include "platform/TextLines.h"
-#include "platform/WholeFile.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WholeFile.h"
+#include "platform/settings/SettingsFile.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/TextLines.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare {

@@ -3,11 +3,11 @@
 #include <exception>
 #include <utility>
 
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WholeFile.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/CheckReport.h"
 

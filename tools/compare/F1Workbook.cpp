@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/NumberText.h"
-#include "platform/XlsxReader.h"
-#include "platform/XlsxWriter.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/documents/XlsxWriter.h"
+#include "platform/text/NumberText.h"
 
 namespace tools::compare {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 #include "tools/compare/PendingNumbers.h"
 
 namespace tools::compare {

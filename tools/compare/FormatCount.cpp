@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::compare {
 

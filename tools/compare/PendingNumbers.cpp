@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace tools::compare {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 namespace tools::compare {
 

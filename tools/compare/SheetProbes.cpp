@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/NumberText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/NumberText.h"
 #include "tools/common/DelimitedText.h"
 
 namespace tools::compare {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/DocxWriter.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/RefusalText.h"
-#include "platform/WinPath.h"
+#include "platform/documents/DocxWriter.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/QueryNotOpened.h"
 

@@ -1,6 +1,6 @@
 #include "tools/compare/WordReportStyles.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/WordWriters.h"
 
 namespace tools::compare {

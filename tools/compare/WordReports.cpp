@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/FormatCount.h"
 #include "tools/compare/WordReportStyles.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/BigTableRow.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/FormatCount.h"

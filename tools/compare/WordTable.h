@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/DocxWriter.h"
+#include "platform/documents/DocxWriter.h"
 
 namespace tools::compare {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DocxWriter.h"
+#include "platform/documents/DocxWriter.h"
 
 namespace tools::compare {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/DocxWriter.h"
+#include "platform/documents/DocxWriter.h"
 #include "tools/compare/WordSelection.h"
 
 namespace tools::compare {

@@ -1,6 +1,6 @@
 #include "tools/cover_register/BigTableSchema.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::cover_register {
 

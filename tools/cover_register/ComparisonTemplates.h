@@ -6,7 +6,7 @@
 // a row starting with "甲" (the column numbers) above it. Cells that take no value hold
 // "—".
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 namespace tools::cover_register {
 

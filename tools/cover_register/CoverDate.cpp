@@ -1,7 +1,7 @@
 #include "tools/cover_register/CoverDate.h"
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
 #include "tools/cover_register/DateDigits.h"
 
 namespace tools::cover_register {

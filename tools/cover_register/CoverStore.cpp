@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/GbkFind.h"
-#include "platform/SettingsFile.h"
-#include "platform/TextLines.h"
-#include "platform/WholeFile.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/WholeFile.h"
+#include "platform/settings/SettingsFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/GbkFind.h"
+#include "platform/text/TextLines.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/CoverDate.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 namespace tools::cover_register {
 

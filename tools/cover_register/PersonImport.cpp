@@ -1,7 +1,7 @@
 #include "tools/cover_register/PersonImport.h"
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::cover_register {
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 
 namespace tools::cover_register {

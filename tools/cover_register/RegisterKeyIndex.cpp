@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/RegisterKindInfo.h"
 
 namespace tools::cover_register {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/Gbk.h"
 #include "platform/access/AccessColumns.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::cover_register {
 

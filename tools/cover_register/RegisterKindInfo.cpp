@@ -1,6 +1,6 @@
 #include "tools/cover_register/RegisterKindInfo.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::cover_register {
 

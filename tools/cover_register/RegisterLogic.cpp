@@ -5,14 +5,14 @@
 #include <optional>
 #include <utility>
 
-#include "platform/DialogService.h"
-#include "platform/EAbort.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/RegisterKeyCount.h"
 #include "tools/cover_register/RegisterKeyIndex.h"

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "platform/DialogService.h"
-#include "platform/EAbort.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/EAbort.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/PersonImport.h"

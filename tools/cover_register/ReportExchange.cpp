@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/JetConversion.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ReportFile.h"
 

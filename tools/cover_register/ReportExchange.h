@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/DialogService.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/dialogs/DialogService.h"
 #include "tools/cover_register/RegisterLogic.h"
 
 namespace tools::cover_register {

@@ -6,17 +6,17 @@
 #include <memory>
 #include <utility>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
-#include "platform/ShownPath.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 

@@ -1,7 +1,7 @@
 #include "tools/cover_register/SearchCondition.h"
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/DelimitedText.h"
 
 namespace tools::cover_register {

@@ -4,10 +4,10 @@
 
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELQuery.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 

@@ -5,11 +5,11 @@
 
 #include "engine/sql/TKORVELDatabase.h"
 #include "engine/sql/TKORVELQuery.h"
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/WholeNumber.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WholeNumber.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/DelimitedText.h"
 

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/EConvertError.h"
-#include "platform/MessageFormat.h"
-#include "platform/NumberText.h"
 #include "platform/dataset/CurrencyText.h"
 #include "platform/dataset/DateTimeForms.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/text/MessageFormat.h"
+#include "platform/text/NumberText.h"
 
 namespace tools::cover_register {
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/XlsxWriter.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
+#include "platform/documents/XlsxWriter.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/ComparisonTemplates.h"
 #include "tools/cover_register/TemplateWorkbooks.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/DesignCells.h"
 
 namespace tools::cover_register {

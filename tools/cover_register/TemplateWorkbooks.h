@@ -5,7 +5,7 @@
 // by copying the last designed one, so every designed row carries the full format.
 // All print on A4 landscape; register sheets repeat their column titles on every page.
 
-#include "platform/Workbook.h"
+#include "platform/documents/Workbook.h"
 
 namespace tools::cover_register {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/Gbk.h"
-#include "platform/WinFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/files/WinFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/BigTableSchema.h"
 #include "tools/cover_register/RegisterKeyIndex.h"
 #include "tools/cover_register/TemplateTable.h"

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/Gbk.h"
 #include "platform/access/SqliteStatement.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::cover_register {
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
-#include "platform/XlsxReader.h"
-#include "platform/XlsxWriter.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/documents/XlsxWriter.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/TemplateTable.h"
 

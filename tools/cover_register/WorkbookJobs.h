@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Workbook.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/documents/Workbook.h"
 #include "tools/cover_register/WorkbookOutput.h"
 
 namespace tools::cover_register {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 
 namespace tools::cover_register {

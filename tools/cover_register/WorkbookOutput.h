@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Workbook.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/documents/Workbook.h"
 #include "tools/cover_register/VkqSchema.h"
 
 namespace tools::cover_register {

@@ -6,15 +6,15 @@
 
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/DriveSettings.h"
-#include "platform/InstanceLock.h"
-#include "platform/ShownPath.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ScreenFit.h"
 #include "platform/qt/SuiteApplication.h"
+#include "platform/settings/DriveSettings.h"
+#include "platform/system/InstanceLock.h"
 #include "updater/UpdateProcedure.h"
 
 namespace updater {

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
-#include "platform/WinRegistry.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/WinRegistry.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "updater/CarriedFiles.h"
 
 namespace updater::tests {

@@ -12,7 +12,7 @@
 
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/DesktopEntryRun.h"
-#include "platform/WinRegistry.h"
+#include "platform/settings/WinRegistry.h"
 #include "updater/UpdateError.h"
 #include "updater/UpdateProcedure.h"
 #include "updater/tests/InstallationFixture.h"

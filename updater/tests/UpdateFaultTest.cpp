@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFaultSeam.h"
+#include "platform/files/FileFaultSeam.h"
 #include "updater/UpdateProcedure.h"
 #include "updater/tests/InstallationFixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/ProgramWords.h"
-#include "platform/WinRegistry.h"
+#include "platform/settings/WinRegistry.h"
 #include "updater/InstallLog.h"
 #include "updater/tests/InstallationFixture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineRelease.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 
 using namespace korvel;

@@ -15,7 +15,7 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/base/EngineTempFileName.h"
 #include "engine/base/TFileList.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 using namespace korvel;
 namespace fs = std::filesystem;

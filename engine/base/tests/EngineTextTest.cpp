@@ -7,7 +7,7 @@
 
 #include "engine/base/EngineCharClasses.h"
 #include "engine/base/EngineKeyBytes.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 

@@ -4,7 +4,7 @@
 
 #include "engine/base/IndexKeys.h"
 #include "engine/base/LocaleRoutines.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 

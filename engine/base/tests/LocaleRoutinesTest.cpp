@@ -2,7 +2,7 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/OSVersionRoutines.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/EngineErrors.h"
-#include "platform/WinFile.h"
+#include "platform/files/WinFile.h"
 
 using namespace korvel;
 

@@ -1,6 +1,6 @@
 #include "engine/base/TLanguageStringList.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "engine/expr/StoredValueForms.h"
 #include "engine/expr/tests/ExprTestSupport.h"
 #include "engine/expr/tests/FakeColumns.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/expr/tests/ExprTestSupport.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/expr/tests/ExprTestSupport.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/expr/CheckExpression.h"
 #include "engine/expr/ExpressionValues.h"
 #include "engine/expr/TExpressionLinks.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 

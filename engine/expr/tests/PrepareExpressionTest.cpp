@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 #include "engine/base/EngineBcd.h"
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/expr/StoredValueForms.h"

@@ -14,8 +14,8 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/TKORVELDataSet.h"
 #include "engine/storage/tests/CursorFixture.h"
-#include "platform/EDatabaseError.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace korvel::test {
 

@@ -20,8 +20,8 @@
 #include "engine/sql/tests/DataSetFixture.h"
 #include "engine/storage/tests/CursorFixture.h"
 #include "engine/storage/tests/RaisedCode.h"
-#include "platform/EDatabaseError.h"
-#include "platform/MessageFormat.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/MessageFormat.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace korvel::test {

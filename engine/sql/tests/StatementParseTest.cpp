@@ -4,7 +4,7 @@
 
 #include "engine/expr/tests/ExprTestSupport.h"
 #include "engine/sql/tests/SqlTestSupport.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel {
 namespace {

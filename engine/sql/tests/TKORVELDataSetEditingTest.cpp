@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/sql/tests/DataSetFixture.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "engine/sql/tests/DataSetFixture.h"
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 namespace {

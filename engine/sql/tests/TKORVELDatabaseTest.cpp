@@ -4,7 +4,7 @@
 #include "engine/sql/TKORVELTable.h"
 #include "engine/sql/tests/SessionFixture.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 namespace {

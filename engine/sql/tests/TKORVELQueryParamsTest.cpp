@@ -12,7 +12,7 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/sql/tests/QueryComponentFixture.h"
-#include "platform/MessageFormat.h"
+#include "platform/text/MessageFormat.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/TDataSource.h"
 

@@ -13,7 +13,7 @@
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/tests/RemoteTestServer.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 namespace {

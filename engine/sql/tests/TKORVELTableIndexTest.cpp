@@ -9,8 +9,8 @@
 #include "engine/sql/TKORVELSessionList.h"
 #include "engine/sql/tests/TableFixture.h"
 #include "engine/storage/TDataCursor.h"
-#include "platform/MessageFormat.h"
 #include "platform/dataset/DatabaseError.h"
+#include "platform/text/MessageFormat.h"
 
 namespace korvel::test {
 namespace {

@@ -9,10 +9,10 @@
 #include "engine/sql/TKORVELSessionList.h"
 #include "engine/sql/SessionTexts.h"
 #include "engine/sql/TableTexts.h"
-#include "platform/MessageFormat.h"
+#include "platform/text/MessageFormat.h"
 #include "platform/dataset/DatabaseError.h"
 #include "engine/sql/tests/TableFixture.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel::test {
 namespace {

@@ -15,9 +15,9 @@
 #include "engine/sql/TKORVELTable.h"
 #include "engine/sql/tests/DataSetFixture.h"
 #include "engine/storage/tests/RaisedCode.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 

@@ -23,7 +23,7 @@
 #include "engine/storage/TDataCursor.h"
 #include "engine/storage/TTableCreateParams.h"
 #include "engine/storage/fuzz/DamagedTableReplay.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::fuzz {
 

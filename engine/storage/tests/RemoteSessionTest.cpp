@@ -22,7 +22,7 @@
 #include "engine/storage/tests/GoldenFrame.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RemoteTestServer.h"
-#include "platform/EAbort.h"
+#include "platform/errors/EAbort.h"
 #include "platform/tests/TempTestFolder.h"
 
 using namespace korvel;

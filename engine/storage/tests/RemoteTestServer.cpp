@@ -20,7 +20,7 @@
 #include "engine/storage/RemoteRequestCodes.h"
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 
 namespace korvel::test {
 namespace {

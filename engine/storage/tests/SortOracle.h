@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 

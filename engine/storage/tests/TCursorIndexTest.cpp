@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/KeyBytes.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 

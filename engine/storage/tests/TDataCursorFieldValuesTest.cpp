@@ -7,7 +7,7 @@
 #include "engine/base/EngineBcd.h"
 #include "engine/expr/CurrentStoredDateTime.h"
 #include "engine/storage/tests/RecordsFixture.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 using namespace korvel::test;

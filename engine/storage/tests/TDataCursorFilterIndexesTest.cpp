@@ -6,7 +6,7 @@
 #include <set>
 #include "engine/base/FieldTypes.h"
 #include "engine/storage/tests/CursorFixture.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 using namespace korvel::test;

@@ -10,7 +10,7 @@
 #include "engine/base/FieldTypes.h"
 #include "engine/expr/TExpToken.h"
 #include "engine/storage/tests/CursorFixture.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 using namespace korvel::test;

@@ -3,7 +3,7 @@
 
 #include "engine/storage/tests/CursorFixture.h"
 #include "engine/base/LocaleRoutines.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 using namespace korvel::test;

@@ -7,7 +7,7 @@
 
 #include "engine/storage/TIndexPagePin.h"
 #include "engine/storage/tests/CursorFixture.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 using namespace korvel::test;

@@ -23,7 +23,7 @@
 #include "engine/storage/TTransactionSpill.h"
 #include "engine/storage/tests/RaisedCode.h"
 #include "engine/storage/tests/RecordsFixture.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 using namespace korvel::test;

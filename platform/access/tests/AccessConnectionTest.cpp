@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

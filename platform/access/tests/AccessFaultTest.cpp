@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
 #include "platform/access/AccessError.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

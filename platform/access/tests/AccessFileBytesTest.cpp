@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/WholeFile.h"
 #include "platform/access/AccessFileBytes.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/files/WholeFile.h"
 #include "platform/tests/ChildProcess.h"
 
 namespace platform::access::testing {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "platform/EDatabaseError.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/errors/EDatabaseError.h"
 #include "platform/tests/ChildProcess.h"
 
 namespace platform::access::testing {

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
-#include "platform/LayerFault.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/FieldKinds.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/errors/LayerFault.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

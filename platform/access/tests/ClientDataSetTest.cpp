@@ -6,12 +6,12 @@
 #include <optional>
 #include <random>
 
-#include "platform/EAbort.h"
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSetProvider.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

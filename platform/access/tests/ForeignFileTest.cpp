@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/EDatabaseError.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform::access::testing {
 namespace {

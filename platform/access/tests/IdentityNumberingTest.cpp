@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "platform/Gbk.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TParams.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

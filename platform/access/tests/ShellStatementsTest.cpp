@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/access/tests/AccessFixture.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::access::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/EDatabaseError.h"
 #include "platform/access/StatementCache.h"
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/dataset/TParams.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform::access::testing {
 namespace {

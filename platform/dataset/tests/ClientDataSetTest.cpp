@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
-#include "platform/WinLocale.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TDataSetProvider.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/WinLocale.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/EAbort.h"
-#include "platform/EDatabaseError.h"
 #include "platform/dataset/tests/DataSetFixture.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/EDatabaseError.h"
 
 using namespace platform;
 using namespace platform::testing;

@@ -3,9 +3,9 @@
 #include <functional>
 #include <utility>
 
-#include "platform/EAbort.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/tests/DataSetFixture.h"
+#include "platform/errors/EAbort.h"
 
 using namespace platform;
 using namespace platform::testing;

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/LayerFault.h"
-#include "platform/RefusalText.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/tests/DataSetFixture.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/errors/LayerFault.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 using namespace platform::testing;

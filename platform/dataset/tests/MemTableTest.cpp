@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TStream.h"
 #include "platform/dataset/TDataSource.h"

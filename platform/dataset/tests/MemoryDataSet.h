@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TRowIdDataSet.h"
+#include "platform/errors/EDatabaseError.h"
 
 namespace platform::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TParams.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -20,11 +20,11 @@
 #include <iterator>
 #include <string>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "platform/access/JetConversion.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/EDatabaseError.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/EDatabaseError.h"
 #include "platform/jet/tests/JetReadBack.h"
 #include "platform/tests/FolderSnapshot.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::jet::tests {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/jet/tests/JetFixtures.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::jet::tests {
 

@@ -12,12 +12,12 @@
 
 #include <filesystem>
 
-#include "platform/Gbk.h"
-#include "platform/ShownPath.h"
 #include "platform/access/JetConversion.h"
+#include "platform/files/ShownPath.h"
 #include "platform/jet/tests/JetReadBack.h"
 #include "platform/tests/ProgramRun.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::jet::tests {
 namespace {

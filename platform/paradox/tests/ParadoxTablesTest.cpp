@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxFolder.h"

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxReader.h"
 #include "platform/paradox/ParadoxWriter.h"
@@ -19,6 +18,7 @@
 #include "platform/paradox/tests/PxLib.h"
 #include "platform/paradox/tests/PxlibReferenceWriter.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace platform {
 namespace {

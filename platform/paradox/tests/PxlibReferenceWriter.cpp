@@ -14,9 +14,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Gbk.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/tests/PxLib.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::paradox_test {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFaultSeam.h"
+#include "platform/files/FileFaultSeam.h"
 #include "platform/paradox/EDBEngineError.h"
 #include "platform/paradox/ParadoxTransaction.h"
 #include "platform/paradox/TDatabase.h"

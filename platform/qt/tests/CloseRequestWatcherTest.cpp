@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/RuntimeFolderFixture.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EAbort.h"
+#include "platform/errors/EAbort.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/tests/UserTableFixture.h"
 #include "platform/qt/tests/WindowWaits.h"

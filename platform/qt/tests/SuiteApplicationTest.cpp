@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ApplicationException.h"
-#include "platform/EAbort.h"
-#include "platform/Gbk.h"
-#include "platform/LayerFault.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/errors/ApplicationException.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/LayerFault.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -9,10 +9,10 @@
 
 #include "platform/tests/CommandOutput.h"
 
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/PdfTextMap.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 using namespace platform;
 

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/tests/MemoryDataSet.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 
 namespace platform::testing {
 

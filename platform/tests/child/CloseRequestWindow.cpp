@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/CloseRequest.h"
+#include "platform/system/CloseRequest.h"
 
 namespace {
 

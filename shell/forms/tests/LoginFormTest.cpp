@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
-#include "platform/ShownPath.h"
-#include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
+#include "platform/system/PasswordHash.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/tests/GroupRowWriter.h"

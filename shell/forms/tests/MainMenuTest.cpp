@@ -24,9 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
-#include "platform/ProgramStart.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
@@ -34,7 +31,10 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/system/ProgramStart.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/MainMenuActions.h"
 #include "shell/NavigatorItems.h"
 #include "shell/Udm.h"

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "shell/Udm.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"

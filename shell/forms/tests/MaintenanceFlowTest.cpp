@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOQuery.h"

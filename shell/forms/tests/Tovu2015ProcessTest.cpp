@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/StartedProgram.h"
+#include "platform/text/Gbk.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

@@ -4,9 +4,9 @@
 #include <QFont>
 #include <QPushButton>
 
-#include "platform/Gbk.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 
 namespace shell {
 

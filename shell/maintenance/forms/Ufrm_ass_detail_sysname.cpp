@@ -11,13 +11,13 @@
 
 #include <exception>
 
-#include "platform/ApplicationException.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/errors/ApplicationException.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/PaceGate.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemCreation.h"
 #include "shell/maintenance/SubsystemList.h"

@@ -6,12 +6,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/TemplateExchangeFolder.h"

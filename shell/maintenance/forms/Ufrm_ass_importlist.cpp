@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/TemplateExchangeFolder.h"
 #include "shell/maintenance/TemplateImport.h"

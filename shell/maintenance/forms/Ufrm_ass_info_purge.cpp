@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TMemTable.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 

@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/forms/BackupProgressPanel.h"
 #include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"

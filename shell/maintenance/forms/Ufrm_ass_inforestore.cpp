@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/forms/BackupProgressPanel.h"
 #include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"

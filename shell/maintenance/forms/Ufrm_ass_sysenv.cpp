@@ -11,9 +11,9 @@
 
 #include <optional>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/forms/MaintenanceDialogFrame.h"

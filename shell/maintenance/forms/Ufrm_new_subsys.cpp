@@ -17,10 +17,10 @@
 
 #include <exception>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 

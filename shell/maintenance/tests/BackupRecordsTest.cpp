@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/BackupList.h"

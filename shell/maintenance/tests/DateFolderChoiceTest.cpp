@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/DateFolderChoice.h"
 
 namespace shell {

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ScriptedDialogService.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "shell/Ut_gvar.h"
 
 namespace shell::testing {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/JetConversion.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/jet/tests/JetReadBack.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"

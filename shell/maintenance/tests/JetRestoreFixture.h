@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/JetConversion.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/jet/tests/JetFixtures.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"
 #include "shell/maintenance/InfoBackup.h"

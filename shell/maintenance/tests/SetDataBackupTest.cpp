@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_sec_security.h"

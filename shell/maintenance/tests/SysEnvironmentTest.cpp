@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/text/Gbk.h"
+#include "platform/settings/IniFile.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/TADOConnection.h"
 #include "shell/Ut_functions.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/text/Gbk.h"
 #include "platform/tests/ChildProcess.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/dataset/FieldKinds.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/EDatabaseError.h"
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/errors/EDatabaseError.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/FileFaultSeam.h"
 #include "platform/paradox/TQuery.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/SubsystemFiles.h"
 #include "shell/maintenance/TemplateExchangeFolder.h"
 #include "shell/maintenance/TemplateExport.h"

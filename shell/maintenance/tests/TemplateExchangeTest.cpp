@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/TemplateExport.h"
 #include "shell/maintenance/TemplateImport.h"
 #include "shell/maintenance/TemplateKind.h"

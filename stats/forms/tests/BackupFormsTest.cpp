@@ -14,10 +14,10 @@
 #include <filesystem>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/TField.h"
-#include "platform/WholeFile.h"
-#include "platform/WinPath.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "stats/BackupRestore.h"

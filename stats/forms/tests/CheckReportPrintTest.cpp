@@ -12,8 +12,8 @@
 
 #include "platform/tests/CommandOutput.h"
 
-#include "platform/Gbk.h"
 #include "platform/qt/SuitePrinter.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Terrorinfo.h"
 #include "stats/forms/tests/MainWindowFixture.h"
 

@@ -37,11 +37,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
-#include "platform/XlsxReader.h"
+#include "platform/text/Gbk.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
+#include "platform/documents/XlsxReader.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/QtText.h"

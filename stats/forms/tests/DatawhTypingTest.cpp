@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "stats/DatawheState.h"
 #include "stats/SubTableGrids.h"

@@ -24,16 +24,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/SettingsFile.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/ScreenFit.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/qt/tests/ScreenPicture.h"
 #include "platform/qt/tests/ShownTexts.h"
+#include "platform/settings/SettingsFile.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "stats/DatawheState.h"
 #include "stats/forms/ProfGrid.h"
 #include "stats/forms/Tdatawh.h"

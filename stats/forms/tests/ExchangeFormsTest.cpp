@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/WinPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "stats/forms/ExchangeForms.h"

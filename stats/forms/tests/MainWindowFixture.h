@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/Tmain.h"
 #include "stats/tests/InstallationFixture.h"

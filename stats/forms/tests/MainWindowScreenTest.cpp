@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Tlogin.h"
 #include "stats/forms/tests/MainWindowFixture.h"
 

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "stats/PageDrawing.h"
 #include "stats/PageRenderer.h"
 #include "stats/tests/PageRendererFixture.h"

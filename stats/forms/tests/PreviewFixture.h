@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/tests/JpegDecode.h"
 #include "stats/forms/Tdhk.h"

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/CloseRequest.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/system/CloseRequest.h"
 #include "platform/tests/StartedProgram.h"
+#include "platform/text/Gbk.h"
 #include "stats/tests/InstallationFixture.h"
 
 using namespace stats;

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/QtText.h"

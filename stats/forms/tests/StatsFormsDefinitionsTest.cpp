@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/dataset/TField.h"
 #include "stats/forms/Tbdyedit.h"

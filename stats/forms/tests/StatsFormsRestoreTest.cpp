@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "stats/BackupRestore.h"
 #include "stats/DataTableRebuild.h"
 #include "stats/ZbTable.h"

@@ -18,9 +18,9 @@
 
 #include "platform/tests/CommandOutput.h"
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/tests/TempTestFolder.h"
 #include "platform/qt/tests/WindowWaits.h"

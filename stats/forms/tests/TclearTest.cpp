@@ -7,10 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataClearing.h"
 #include "stats/forms/Tclear.h"
 #include "stats/forms/Tdhk.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
+#include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
 #include "stats/tests/InstallationFixture.h"
 #include "stats/tests/SubTableFixture.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ScriptedDialogService.h"
-#include "platform/SettingsFile.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/settings/SettingsFile.h"
 #include "stats/DatawheState.h"
 #include "stats/SubTableGrids.h"
 #include "stats/forms/BoxTextLabel.h"

@@ -8,11 +8,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/Tdhk.h"
 #include "stats/forms/Tlist6.h"
 #include "stats/tests/SetDataFixture.h"

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
 #include "platform/qt/QtText.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/text/Gbk.h"
 #include "stats/tests/InstallationFixture.h"
 
 using namespace stats;

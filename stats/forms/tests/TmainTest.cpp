@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/TQuit.h"
 #include "stats/forms/tests/MainWindowFixture.h"
 

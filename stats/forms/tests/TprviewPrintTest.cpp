@@ -15,11 +15,11 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/CommandOutput.h"
+#include "platform/text/Gbk.h"
 #include "stats/DatawheState.h"
 #include "stats/PageRenderer.h"
 #include "stats/SelectionLists.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "stats/forms/tests/PreviewFixture.h"
 
 using namespace stats;

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
+#include "platform/text/Gbk.h"
+#include "platform/system/PasswordHash.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/QtText.h"
@@ -27,6 +26,7 @@
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableLayout.h"
 #include "stats/forms/NavigatorBar.h"
 #include "stats/forms/Tdhk.h"

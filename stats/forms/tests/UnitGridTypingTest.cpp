@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/DataSetGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "stats/DataTableLayout.h"
 #include "stats/forms/StatsForms.h"
 #include "stats/forms/Twh.h"

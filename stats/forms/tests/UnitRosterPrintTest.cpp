@@ -12,9 +12,9 @@
 #include <QPdfWriter>
 #include <filesystem>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 
 namespace stats {
 namespace {

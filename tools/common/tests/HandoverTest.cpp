@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CloseRequest.h"
-#include "platform/WinPath.h"
+#include "platform/system/CloseRequest.h"
+#include "platform/files/WinPath.h"
 #include "tools/common/tests/StatisticsWindow.h"
 #include "platform/tests/RuntimeFolderFixture.h"
 #include "tools/common/CWindowOperator.h"

@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/CloseRequest.h"
+#include "platform/system/CloseRequest.h"
 #include "platform/tests/ChildProcess.h"
 
 namespace tools::testing {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/SuiteApplication.h"
 #include "platform/qt/TermSignal.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/DialogService.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/compare/BigTableBuilder.h"

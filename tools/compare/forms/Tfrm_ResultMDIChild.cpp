@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare {

@@ -9,9 +9,9 @@
 
 #include <utility>
 
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
 #include "platform/qt/QtText.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/BookFill.h"
 #include "tools/compare/forms/Tfrm_ResultMDIChild.h"
 #include "tools/compare/forms/Tfrm_SetParam.h"

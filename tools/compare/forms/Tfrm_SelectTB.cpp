@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "engine/sql/TKORVELDatabase.h"
-#include "platform/DecimalDigits.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/DecimalDigits.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare {

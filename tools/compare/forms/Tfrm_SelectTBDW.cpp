@@ -7,11 +7,11 @@
 #include <exception>
 #include <utility>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/forms/Tfrm_InputText.h"
 

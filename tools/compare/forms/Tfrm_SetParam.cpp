@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 #include "tools/compare/CDataOperate.h"
 #include "platform/qt/QtText.h"
 #include "tools/compare/forms/Tfrm_SelectTB.h"

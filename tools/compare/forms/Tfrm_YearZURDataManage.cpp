@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtText.h"
 #include "tools/compare/forms/Tfrm_CreateBigTable.h"
 #include "tools/compare/forms/Tfrm_YearZURData_Detail.h"

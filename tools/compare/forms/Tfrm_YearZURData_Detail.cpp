@@ -7,8 +7,8 @@
 
 #include <utility>
 
-#include "platform/DialogService.h"
-#include "platform/WinPath.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 
 namespace tools::compare {

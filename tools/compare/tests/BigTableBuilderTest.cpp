@@ -13,15 +13,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/access/JetFunctions.h"
 #include "platform/access/JetTranslation.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/BigTableInsert.h"
 #include "tools/compare/BigTableRules.h"
 #include "tools/compare/BigTableWorkbook.h"

@@ -8,11 +8,11 @@
 
 #include "engine/sql/KORVELTb.h"
 #include "engine/sql/TKORVELTable.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CGlobalVariant.h"
 
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EConvertError.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
+#include "platform/errors/EConvertError.h"
+#include "platform/system/ProgramStart.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/SheetProbes.h"
 #include "tools/cover_register/ComparisonTemplates.h"
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/XlsxWriter.h"
+#include "platform/documents/XlsxWriter.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/F1Workbook.h"
 #include "tools/compare/SheetProbes.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 using namespace tools::compare;
 using platform::Gbk;

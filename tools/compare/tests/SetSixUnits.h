@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 
 namespace tools::compare::fixtures {

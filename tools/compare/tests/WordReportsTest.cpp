@@ -16,17 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DocxWriter.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
 #include "platform/access/SqlQuoting.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/documents/DocxWriter.h"
+#include "platform/files/WinPath.h"
+#include "platform/system/ProgramStart.h"
 #include "platform/tests/CommandOutput.h"
 #include "platform/tests/DocxReadBack.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/WordReportButtons.h"

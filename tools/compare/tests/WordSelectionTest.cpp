@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/DocxReadBack.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/WordTable.h"
 #include "tools/compare/WordWriters.h"
 

@@ -12,8 +12,8 @@
 #include "engine/base/EngineRelease.h"
 #include "engine/sql/KORVELTb.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/Variant.h"
+#include "platform/text/Gbk.h"
 #include "stats/StatsInstallation.h"
 #include "stats/tests/SetDataFixture.h"
 

@@ -4,12 +4,12 @@
 
 #include <exception>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/SuiteApplication.h"
 #include "platform/qt/TermSignal.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/ToolProgram.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
 

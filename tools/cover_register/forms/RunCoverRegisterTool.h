@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/DialogService.h"
+#include "platform/dialogs/DialogService.h"
 
 namespace tools::cover_register {
 

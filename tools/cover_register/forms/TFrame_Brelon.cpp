@@ -5,10 +5,10 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 
 namespace tools::cover_register {
 

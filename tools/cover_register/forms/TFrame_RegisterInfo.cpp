@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/DateDigits.h"
 
 namespace tools::cover_register {

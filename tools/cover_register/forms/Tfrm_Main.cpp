@@ -6,14 +6,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/EAbort.h"
-#include "platform/Gbk.h"
-#include "platform/RefusalText.h"
-#include "platform/WinFile.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/errors/EAbort.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/files/WinFile.h"
 #include "platform/qt/FontMapping.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/WorkbookPainter.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/PersonImport.h"
 #include "tools/cover_register/forms/Tfrm_CheckData.h"

@@ -4,9 +4,9 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 
 namespace tools::cover_register {

@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 
 namespace tools::cover_register {

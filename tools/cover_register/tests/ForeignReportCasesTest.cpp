@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "tools/cover_register/fuzz/ForeignReportReplay.h"
 
 using namespace tools;

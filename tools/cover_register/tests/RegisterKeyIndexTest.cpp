@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/access/JetTranslation.h"
 #include "platform/access/SqliteStatement.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/RegisterKeyCount.h"
 #include "tools/cover_register/RegisterKindInfo.h"

@@ -10,11 +10,11 @@
 
 #include <functional>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TClientDataSet.h"
 #include "platform/dataset/TDataSetProvider.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/ToolsInstallation.h"

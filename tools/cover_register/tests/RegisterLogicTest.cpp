@@ -7,10 +7,10 @@
 
 #include <functional>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/ToolsInstallation.h"

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/access/AccessFile.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/RegisterLogic.h"

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/JetConversion.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/FileFaultSeam.h"
+#include "platform/files/WinPath.h"
 #include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/ReportFile.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/EConvertError.h"
+#include "platform/errors/EConvertError.h"
 
 using namespace tools;
 using namespace tools::cover_register;

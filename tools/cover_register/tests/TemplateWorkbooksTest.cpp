@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/XlsxReader.h"
-#include "platform/XlsxWriter.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/documents/XlsxWriter.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 
 using namespace tools;

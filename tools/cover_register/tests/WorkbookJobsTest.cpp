@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/XlsxReader.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/system/ProgramStart.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/ToolsInstallation.h"
 

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/XlsxReader.h"
-#include "platform/XlsxWriter.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/documents/XlsxReader.h"
+#include "platform/documents/XlsxWriter.h"
 #include "platform/tests/LibreOfficeConversion.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/cover_register/TemplateTable.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "BuiltCarriedFiles.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinRegistry.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/settings/WinRegistry.h"
 #include "platform/tests/TempTestFolder.h"
 #include "updater/UpdateProcedure.h"
 

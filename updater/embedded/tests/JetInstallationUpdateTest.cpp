@@ -27,10 +27,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
-#include "platform/WinRegistry.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
+#include "platform/settings/WinRegistry.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/JetConversion.h"
 #include "platform/access/TADOConnection.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFaultSeam.h"
+#include "platform/files/FileFaultSeam.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "updater/tests/InstallationFixture.h"

@@ -10,8 +10,8 @@
 
 #include "engine/sql/KORVELPw/KORVELPw.h"
 #include "engine/sql/tests/SessionFixture.h"
-#include "platform/Gbk.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 namespace {

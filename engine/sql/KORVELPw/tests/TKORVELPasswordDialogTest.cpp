@@ -17,8 +17,8 @@
 #include "engine/sql/TKORVELTable.h"
 #include "engine/sql/tests/LockedTableFixture.h"
 #include "engine/storage/TDataSession.h"
-#include "platform/Gbk.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 
 namespace korvel::test {
 namespace {

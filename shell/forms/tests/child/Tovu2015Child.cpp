@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SuiteApplication.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
 #include "shell/Ut_modulemgr.h"

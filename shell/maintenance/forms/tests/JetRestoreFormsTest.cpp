@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ShownPath.h"
-#include "platform/WinPath.h"
+#include "platform/text/Gbk.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/jet/tests/JetReadBack.h"
 #include "platform/tests/ProgramWords.h"
 #include "shell/Ut_globalvariant.h"

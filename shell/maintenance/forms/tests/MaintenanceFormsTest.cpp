@@ -19,15 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileFaultSeam.h"
-#include "platform/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
+#include "platform/files/FileFaultSeam.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ufrm_mediaplay.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"

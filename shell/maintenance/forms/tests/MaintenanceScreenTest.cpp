@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/access/SqlQuoting.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TMemTable.h"

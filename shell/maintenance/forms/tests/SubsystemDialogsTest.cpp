@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/forms/Ufrm_edit_sysname.h"
 #include "shell/maintenance/forms/Ufrm_new_subsys.h"
 #include "shell/maintenance/forms/tests/SubsystemInstallation.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gbk.h"
-#include "platform/PasswordHash.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
+#include "platform/system/PasswordHash.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/tests/InstallationReadings.h"

@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
+#include "platform/text/Gbk.h"
 #include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/SubsystemFiles.h"

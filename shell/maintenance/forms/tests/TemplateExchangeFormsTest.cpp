@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/ProgramWords.h"
+#include "platform/text/Gbk.h"
 #include "shell/maintenance/TemplateKind.h"
 #include "shell/maintenance/forms/Ufrm_ass_importandexport.h"
 #include "shell/maintenance/forms/Ufrm_ass_importlist.h"

@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/XlsxReader.h"
+#include "platform/text/Gbk.h"
+#include "platform/system/ProgramStart.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/documents/XlsxReader.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/DocxReadBack.h"

@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/KORVELTb.h"
-#include "platform/Gbk.h"
-#include "platform/ProgramStart.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ShownTexts.h"
+#include "platform/system/ProgramStart.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/SheetProbes.h"
 #include "tools/compare/forms/Tfrm_ResultMDIChild.h"

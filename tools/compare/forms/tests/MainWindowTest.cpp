@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/KORVELTb.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/compare/CDataOperate.h"
 #include "tools/compare/forms/Tfrm_SetParam.h"
 #include "tools/compare/forms/Tfrm_YearZURDataManage.h"

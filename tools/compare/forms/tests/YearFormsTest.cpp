@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "platform/qt/tests/ModalDriver.h"

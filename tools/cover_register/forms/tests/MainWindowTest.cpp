@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/dataset/TField.h"
 #include "platform/qt/tests/ShownTexts.h"
 #include "platform/tests/TempTestFolder.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/SuitePrinter.h"
 #include "platform/qt/tests/ModalDriver.h"
 #include "platform/tests/CommandOutput.h"

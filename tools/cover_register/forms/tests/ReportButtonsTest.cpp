@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/KORVELTb.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/ShownPath.h"
-#include "platform/WinPath.h"
+#include "platform/text/Gbk.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/access/JetConversion.h"
 #include "platform/jet/tests/JetFixtures.h"
 #include "platform/tests/ProgramWords.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/forms/TccSearchFieldsPanel.h"
 
 using namespace tools;

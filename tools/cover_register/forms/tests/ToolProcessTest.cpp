@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
 #include "platform/tests/RuntimeFolderFixture.h"
 #include "platform/tests/StartedProgram.h"
 #include "platform/tests/TermHeldBack.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/common/CGlobalVariant.h"
 #include "tools/common/tests/InstalledToolFixture.h"

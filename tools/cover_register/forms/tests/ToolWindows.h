@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"

@@ -20,15 +20,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/sql/KORVELTb.h"
-#include "platform/Gbk.h"
-#include "platform/ScriptedDialogService.h"
-#include "platform/WinPath.h"
 #include "platform/access/AccessFile.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/DataSetModel.h"
 #include "platform/qt/QtText.h"
 #include "platform/tests/TempTestFolder.h"
+#include "platform/text/Gbk.h"
 #include "tools/common/CDataOperate.h"
 #include "tools/cover_register/ToolsInstallation.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"

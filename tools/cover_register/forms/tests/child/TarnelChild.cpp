@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/DialogService.h"
-#include "platform/Gbk.h"
 #include "platform/dataset/TField.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/text/Gbk.h"
 #include "tools/cover_register/forms/RunCoverRegisterTool.h"
 #include "tools/cover_register/forms/Tfrm_Main.h"
 
