@@ -22,8 +22,8 @@
 #include "platform/errors/RefusalText.h"
 #include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
-#include "shell/InitialPassword.h"
-#include "shell/ShellInstallation.h"
+#include "shell/installation/InitialPassword.h"
+#include "shell/installation/ShellInstallation.h"
 #include "stats/StatsInstallation.h"
 #include "tools/cover_register/ToolsInstallation.h"
 

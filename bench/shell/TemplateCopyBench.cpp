@@ -36,8 +36,8 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
 #include "platform/files/WinPath.h"
-#include "shell/ShellInstallation.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/installation/ShellInstallation.h"
 #include "shell/maintenance/TemplateCopy.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/Ufrm_mediaplay.h"
+#include "shell/mainwindow/Ufrm_mediaplay.h"
 
 class QAudioOutput;
 class QMediaPlayer;

@@ -13,8 +13,8 @@
 #include "platform/qt/QtText.h"
 #include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
 #include "shell/forms/Ufrm_main.h"
+#include "shell/security/Ut_sec_security.h"
 
 namespace shell {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/NavigatorItems.h"
+#include "shell/mainwindow/NavigatorItems.h"
 
 class QMenu;
 class QStackedWidget;

@@ -22,7 +22,7 @@
 #include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
+#include "shell/security/Ut_sec_security.h"
 
 namespace shell {
 namespace {

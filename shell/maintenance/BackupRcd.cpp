@@ -7,8 +7,8 @@
 #include "platform/dataset/TField.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
+#include "shell/databases/Ut_functions.h"
 
 namespace shell {
 

@@ -18,13 +18,13 @@
 #include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_log.h"
-#include "shell/Ut_sec_security.h"
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupRcd.h"
 #include "shell/maintenance/BackupTables.h"
 #include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/SetDataBackup.h"
+#include "shell/security/Ut_log.h"
+#include "shell/security/Ut_sec_security.h"
 
 namespace shell {
 namespace {

@@ -11,10 +11,10 @@
 #include "platform/dataset/TMemTable.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_log.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/security/Ut_log.h"
 
 namespace shell {
 namespace {

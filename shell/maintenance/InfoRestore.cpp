@@ -12,16 +12,16 @@
 #include "platform/files/WinPath.h"
 #include "platform/paradox/TTable.h"
 #include "platform/text/Gbk.h"
-#include "shell/CodeLibrarySwap.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_log.h"
-#include "shell/Ut_sec_security.h"
+#include "shell/databases/CodeLibrarySwap.h"
 #include "shell/maintenance/AccessFileRestore.h"
 #include "shell/maintenance/BackupFolder.h"
 #include "shell/maintenance/BackupTables.h"
 #include "shell/maintenance/CodeLibraryBackupPair.h"
 #include "shell/maintenance/SetDataBackup.h"
+#include "shell/security/Ut_log.h"
+#include "shell/security/Ut_sec_security.h"
 
 namespace shell {
 namespace {

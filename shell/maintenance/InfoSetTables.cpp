@@ -18,7 +18,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TParams.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 
 namespace shell {
 

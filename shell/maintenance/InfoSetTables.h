@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Ut_stan.h"
+#include "shell/databases/Ut_stan.h"
 
 namespace platform::access {
 class TADOConnection;

@@ -4,9 +4,9 @@
 #include "platform/files/FileSwap.h"
 #include "platform/files/SwapIntent.h"
 #include "platform/files/WinFile.h"
-#include "shell/SubsystemFileSwap.h"
-#include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_gvar.h"
+#include "shell/databases/SubsystemFileSwap.h"
+#include "shell/databases/SubsystemLeftovers.h"
 
 namespace shell {
 namespace {

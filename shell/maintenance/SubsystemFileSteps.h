@@ -1,7 +1,7 @@
 #pragma once
 // The file steps of renumbering and deleting a subsystem, each under swap intents, so
 // that a program stopped before the row of TOVU_SysName is written is settled at the
-// next connection with file and row on the same number (shell/SubsystemFileSwap.h).
+// next connection with file and row on the same number (shell/databases/SubsystemFileSwap.h).
 // The caller writes the row in a transaction and calls RecordSubsystemRows for each
 // file just before its commit; then it finishes the steps, or undoes them when the row
 // was not written. Files in Windows form.

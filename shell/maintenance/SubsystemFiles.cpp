@@ -2,7 +2,7 @@
 
 #include "platform/files/WinFile.h"
 #include "shell/Ut_gvar.h"
-#include "shell/SubsystemLeftovers.h"
+#include "shell/databases/SubsystemLeftovers.h"
 #include "shell/Ut_globalvariant.h"
 
 namespace shell {

@@ -9,13 +9,13 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/files/WinFile.h"
 #include "platform/text/Gbk.h"
-#include "shell/SubsystemLeftovers.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
-#include "shell/Ut_sec_usergroupmenuright.h"
+#include "shell/databases/SubsystemLeftovers.h"
 #include "shell/maintenance/SubsystemFileSteps.h"
 #include "shell/maintenance/SubsystemFiles.h"
+#include "shell/security/Ut_sec_security.h"
+#include "shell/security/Ut_sec_usergroupmenuright.h"
 
 namespace shell {
 

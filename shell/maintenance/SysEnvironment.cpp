@@ -11,9 +11,9 @@
 #include "platform/files/WinPath.h"
 #include "platform/system/ProgramStart.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ufrm_mediaplay.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
+#include "shell/mainwindow/Ufrm_mediaplay.h"
 
 namespace shell {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "shell/Ut_sysname.h"
+#include "shell/databases/Ut_sysname.h"
 
 namespace shell {
 

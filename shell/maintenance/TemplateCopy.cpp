@@ -17,7 +17,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/maintenance/InfoSetTables.h"
 #include "shell/maintenance/TemplateRowInsert.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/tests/TempTestFolder.h"
-#include "shell/Ufrm_mediaplay.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
+#include "shell/mainwindow/Ufrm_mediaplay.h"
 
 namespace shell {
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/dataset/TField.h"
 #include "platform/errors/EDatabaseError.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
-#include "shell/Ut_stan.h"
-#include "shell/Ut_sysname.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/databases/Ut_stan.h"
+#include "shell/databases/Ut_sysname.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

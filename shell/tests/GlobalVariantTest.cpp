@@ -14,8 +14,8 @@
 #include "platform/dataset/TField.h"
 #include "platform/settings/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

@@ -18,12 +18,12 @@
 #include "platform/files/WinPath.h"
 #include "platform/tests/TempTestFolder.h"
 #include "platform/text/Gbk.h"
-#include "shell/GroupRightTables.h"
-#include "shell/ShellInstallation.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_usergroupmenuright.h"
-#include "shell/Ut_sys_rcdaccess.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/installation/ShellInstallation.h"
+#include "shell/security/GroupRightTables.h"
+#include "shell/security/Ut_sec_usergroupmenuright.h"
+#include "shell/security/Ut_sys_rcdaccess.h"
 #include "shell/tests/GroupRowWriter.h"
 
 namespace shell {

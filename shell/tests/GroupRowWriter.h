@@ -11,8 +11,8 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
-#include "shell/GroupRightTables.h"
-#include "shell/MemTableStream.h"
+#include "shell/memtable/MemTableStream.h"
+#include "shell/security/GroupRightTables.h"
 
 namespace shell::testing {
 

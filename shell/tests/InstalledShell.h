@@ -11,11 +11,11 @@
 
 #include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/tests/TempTestFolder.h"
-#include "shell/ShellInstallation.h"
 #include "shell/Udm.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
+#include "shell/installation/ShellInstallation.h"
+#include "shell/security/Ut_sec_security.h"
 
 namespace shell::testing {
 

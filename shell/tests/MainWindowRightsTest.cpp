@@ -14,12 +14,12 @@
 #include "platform/settings/IniFile.h"
 #include "platform/tests/TempTestFolder.h"
 #include "platform/text/Gbk.h"
-#include "shell/MainMenuActions.h"
-#include "shell/NavigatorItems.h"
-#include "shell/SystemExit.h"
 #include "shell/Ut_globalvariant.h"
-#include "shell/Ut_sec_security.h"
-#include "shell/Ut_sec_usergroupmenuright.h"
+#include "shell/mainwindow/MainMenuActions.h"
+#include "shell/mainwindow/NavigatorItems.h"
+#include "shell/mainwindow/SystemExit.h"
+#include "shell/security/Ut_sec_security.h"
+#include "shell/security/Ut_sec_usergroupmenuright.h"
 
 namespace shell {
 namespace {

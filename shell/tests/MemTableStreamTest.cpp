@@ -14,8 +14,8 @@
 #include "platform/dataset/FieldKinds.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TMemTable.h"
-#include "shell/MemTableCodecs.h"
-#include "shell/MemTableStream.h"
+#include "shell/memtable/MemTableCodecs.h"
+#include "shell/memtable/MemTableStream.h"
 #include "platform/tests/TempTestFolder.h"
 
 namespace shell {

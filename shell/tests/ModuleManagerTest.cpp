@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/text/Gbk.h"
-#include "shell/Ut_modulemgr.h"
+#include "shell/modules/Ut_modulemgr.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

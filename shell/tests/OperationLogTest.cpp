@@ -11,8 +11,8 @@
 #include "platform/dataset/TField.h"
 #include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
-#include "shell/Ut_log.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/security/Ut_log.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

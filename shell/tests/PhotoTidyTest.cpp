@@ -16,11 +16,11 @@
 #include "platform/documents/JpegFile.h"
 #include "platform/tests/ProgramWords.h"
 #include "platform/text/Gbk.h"
-#include "shell/PhotoTidy.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/mainwindow/PhotoTidy.h"
+#include "shell/security/Ut_sec_security.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

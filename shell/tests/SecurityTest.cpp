@@ -15,10 +15,10 @@
 #include "platform/settings/IniFile.h"
 #include "platform/system/PasswordHash.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
-#include "shell/Ut_sec_security.h"
-#include "shell/Ut_sec_usergroupmenuright.h"
 #include "shell/Ut_string.h"
+#include "shell/databases/Ut_functions.h"
+#include "shell/security/Ut_sec_security.h"
+#include "shell/security/Ut_sec_usergroupmenuright.h"
 #include "shell/tests/GroupRowWriter.h"
 #include "shell/tests/InstalledShell.h"
 

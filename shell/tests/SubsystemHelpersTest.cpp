@@ -13,7 +13,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/errors/EDatabaseError.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

@@ -11,8 +11,8 @@
 #include "platform/access/tests/AccessFixture.h"
 #include "platform/errors/EDatabaseError.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_gvar.h"
+#include "shell/databases/Ut_functions.h"
 
 namespace shell {
 namespace {

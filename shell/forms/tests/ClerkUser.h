@@ -9,7 +9,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/system/PasswordHash.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/tests/GroupRowWriter.h"
 #include "shell/tests/InstalledShell.h"
 

@@ -22,7 +22,7 @@
 #include "platform/system/PasswordHash.h"
 #include "platform/tests/ProgramWords.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/forms/Ufrm_sec_login.h"
 #include "shell/tests/GroupRowWriter.h"
 #include "shell/tests/InstalledShell.h"

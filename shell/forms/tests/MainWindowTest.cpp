@@ -22,10 +22,10 @@
 #include "shell/Udm.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_modulemgr.h"
-#include "shell/Ut_sec_security.h"
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_sec_login.h"
+#include "shell/modules/Ut_modulemgr.h"
+#include "shell/security/Ut_sec_security.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

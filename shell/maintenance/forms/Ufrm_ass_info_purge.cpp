@@ -14,7 +14,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/maintenance/forms/MaintenanceDialogFrame.h"
 
 namespace shell {

@@ -18,9 +18,9 @@
 #include "platform/jet/tests/JetFixtures.h"
 #include "platform/text/Gbk.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
 #include "shell/maintenance/InfoBackup.h"
 #include "shell/maintenance/InfoRestore.h"
+#include "shell/security/Ut_sec_security.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell::testing {

@@ -21,11 +21,11 @@
 #include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_sec_security.h"
 #include "shell/maintenance/InfoBackup.h"
 #include "shell/maintenance/InfoRestore.h"
 #include "shell/maintenance/SetDataBackup.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
+#include "shell/security/Ut_sec_security.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {

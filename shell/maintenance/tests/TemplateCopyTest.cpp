@@ -15,7 +15,7 @@
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
-#include "shell/Ut_functions.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/Ut_gvar.h"
 #include "shell/maintenance/InfoSetTables.h"
 #include "shell/maintenance/SubsystemFiles.h"

@@ -26,8 +26,8 @@
 #include <string>
 
 #include "platform/access/TADOConnection.h"
-#include "shell/ModuleInterface.h"
-#include "shell/Ut_sec_security.h"
+#include "shell/modules/ModuleInterface.h"
+#include "shell/security/Ut_sec_security.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
-#include "shell/Ut_modulemgr.h"
 #include "shell/forms/RunTovu2015.h"
 #include "shell/forms/Ufrm_main.h"
 #include "shell/forms/Ufrm_sec_login.h"
+#include "shell/modules/Ut_modulemgr.h"
 
 namespace {
 

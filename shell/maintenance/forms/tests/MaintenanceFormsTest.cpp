@@ -28,16 +28,16 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/text/Gbk.h"
-#include "shell/Ufrm_mediaplay.h"
-#include "shell/Ut_functions.h"
 #include "shell/Ut_globalvariant.h"
 #include "shell/Ut_gvar.h"
+#include "shell/databases/Ut_functions.h"
 #include "shell/maintenance/BackupRcd.h"
 #include "shell/maintenance/forms/Ufrm_ass_backuplist.h"
 #include "shell/maintenance/forms/Ufrm_ass_info_purge.h"
 #include "shell/maintenance/forms/Ufrm_ass_setdatefolder.h"
 #include "shell/maintenance/forms/Ufrm_ass_sysenv.h"
 #include "shell/maintenance/tests/InstallationReadings.h"
+#include "shell/mainwindow/Ufrm_mediaplay.h"
 #include "shell/tests/InstalledShell.h"
 
 namespace shell {
