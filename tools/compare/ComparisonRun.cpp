@@ -5,6 +5,7 @@
 
 #include "platform/access/SqlQuoting.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/text/DecimalDigits.h"
 #include "platform/text/Gbk.h"
@@ -32,6 +33,16 @@ std::string ComparedRowSql(const ComparisonChoices& choices, ComparedSide side) 
          QuoteText(choices.setNumber) + unit;
 }
 
+namespace {
+
+// A file the run could not write, named as the user knows it (the writer's own reason is
+// the library's text, not the program's).
+void ShowUnwritable(const std::string& winPath) {
+  CDataOperate::ShowError(Gbk("无法建立文件：") + platform::ShownPath(winPath));
+}
+
+}  // namespace
+
 std::string ComparedSideCaption(const ComparisonChoices& choices, ComparedSide side) {
   const bool sideA = side == ComparedSide::A;
   return (sideA ? "A" : "B") + Gbk(" (统计年度：") + (sideA ? choices.yearA : choices.yearB) + Gbk("，填报单位：") +
@@ -52,7 +63,7 @@ bool ComparisonRun::WriteTemplateFile(const ComparisonTemplate& book) const {
   }
   const std::vector<uint8_t> bytes = query->FieldByName("Template")->AsBytes();
   if (!platform::ReplaceWholeFile(exeDir_ + book.file, std::string(bytes.begin(), bytes.end()))) {
-    CDataOperate::ShowError(Gbk("无法建立文件：") + exeDir_ + book.file);
+    ShowUnwritable(exeDir_ + book.file);
     return false;
   }
   return true;
@@ -77,7 +88,7 @@ void ComparisonRun::WriteCheckReport(F1Workbook& a, F1Workbook& b, F1Workbook& d
     if (!tools::compare::WriteCheckReport(a, b, difference,
                                           {choices.yearB, choices.unitNumberB, choices.unitNameB, ReportTimeNow()},
                                           exeDir_))
-      CDataOperate::ShowError(Gbk("无法建立文件：") + exeDir_ + Gbk("比对结果.txt"));
+      ShowUnwritable(exeDir_ + Gbk("比对结果.txt"));
   } catch (const std::exception& error) {
     CDataOperate::ShowError(Gbk("写入比对结果"), error);
   }
@@ -87,8 +98,7 @@ void ComparisonRun::WriteBooksBack(F1Workbook& a, F1Workbook& b, F1Workbook& dif
   F1Workbook* const books[] = {&a, &b, &difference};
   for (int i = 0; i < 3; ++i) {
     const std::string file = exeDir_ + kComparisonTemplates[i].file;
-    std::string error;
-    if (!books[i]->Write(file, &error)) CDataOperate::ShowError(file + ": " + error);
+    if (!books[i]->Write(file)) ShowUnwritable(file);
   }
 }
 

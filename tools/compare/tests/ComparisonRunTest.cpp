@@ -102,7 +102,19 @@ TEST_F(ComparisonRunTest, ATemplateThatCannotBeWrittenIsToldAndStopsTheRun) {
   const auto messages = dialogs_.Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].text, Gbk("找不到模板：离退休干部统计样表B"));
-  EXPECT_EQ(messages[1].text, Gbk("无法建立文件：") + missingFolder + "TemplateA.xlsx");
+  // The file is named as the user knows it: the Linux path, not its inner Windows form.
+  EXPECT_EQ(messages[1].text, Gbk("无法建立文件：") + folder_.Linux("gone") + "/TemplateA.xlsx");
+}
+
+// Books that cannot go back over their templates are each told in the program's words,
+// naming the file as the user knows it.
+TEST_F(ComparisonRunTest, BooksThatCannotBeWrittenBackAreTold) {
+  F1Workbook a, b, difference;
+  Run(folder_.Win("gone") + "\\").WriteBooksBack(a, b, difference);
+  const auto messages = dialogs_.Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(messages[i].text, Gbk("无法建立文件：") + folder_.Linux("gone") + "/" + kComparisonTemplates[i].file);
 }
 
 }  // namespace

@@ -162,7 +162,10 @@ TEST_F(ComparisonWindowsTest, AReportThatCannotBeWrittenShowsItsErrorBox) {
   ASSERT_EQ(window_->Children().size(), 3u);
   EXPECT_TRUE(opened_.empty());
   ASSERT_EQ(dialogs_.Messages().size(), 1u);
-  EXPECT_EQ(dialogs_.Messages()[0].text, Gbk("无法建立文件：") + ExeDir() + Gbk("比对结果.txt"));
+  // The report is named as the user knows it: the Linux path, not its inner Windows form.
+  EXPECT_EQ(dialogs_.Messages()[0].text, Gbk("无法建立文件：") +
+                                                std::filesystem::path(folder_.Linux("x")).parent_path().string() + "/" +
+                                                Gbk("比对结果.txt"));
 }
 
 TEST_F(ComparisonWindowsTest, TheWindowsFollowASelectionAndAScroll) {
