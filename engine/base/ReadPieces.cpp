@@ -43,7 +43,7 @@ bool RingsRefused(int error) { return error == ENOSYS || error == EPERM || error
 // two processes would then share: the child sets up a ring of its own.
 class TReadRing {
  public:
-  static constexpr unsigned kEntries = 64;
+  static constexpr unsigned kEntries = kReadBatchPieces;
 
   ~TReadRing() { Release(); }
 

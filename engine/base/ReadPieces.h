@@ -18,6 +18,10 @@ struct TReadPiece {
   int32_t Arrived = 0;
 };
 
+// The most pieces one request to the system carries: the records of a key range of a
+// hundred keys go in one.
+constexpr unsigned kReadBatchPieces = 128;
+
 // Reads every piece from the file open as `handle` (an OSOpenFile handle), setting
 // each piece's Arrived; false when a read failed (the pieces' contents are then
 // unknown). Counts one file system call a batch request or positioned read.

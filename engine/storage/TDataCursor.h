@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "engine/base/EngineCharClasses.h"
+#include "engine/base/ReadPieces.h"
 #include "engine/base/ResizeBuffer.h"
 #include "engine/base/TFieldDescriptor.h"
 #include "engine/base/TLanguageStringList.h"
@@ -311,8 +312,8 @@ class TDataCursor {
   // The slots a walk in key order reads next from the entry it stands on (that one
   // first) within the leaf it holds, the range and the filters' bound: one more than
   // the steps the walk has taken in a row (inside a range as many as the range holds),
-  // at most kGatherLimit; empty in record order or where a bitmap decides what is
-  // visible.
+  // at most kGatherLimit (kRangeGatherLimit inside a range); empty in record order or
+  // where a bitmap decides what is visible.
   std::span<const int32_t> ComingSlots(int32_t slot, bool forward);
   // For a walk's step that stands on the slot's entry of its leaf: asks the memory for
   // the cached records of the entries kRecordsAskedAhead steps on.
@@ -1344,8 +1345,11 @@ class TDataCursor {
   TFollowingReads followingReads_;
   // A walk's steps in a row (StepAndRead from where the last one left the cursor),
   // and the slots ComingSlots found: a walk reads the records of the entries ahead
-  // of it together, more of them the longer it goes on.
+  // of it together, more of them the longer it goes on, up to kGatherLimit. A walk
+  // inside a range, whose caller has said how far it reads, takes up to what one
+  // request to the system reads: the records of a range of a hundred keys come in one.
   static constexpr int32_t kGatherLimit = 64;
+  static constexpr int32_t kRangeGatherLimit = static_cast<int32_t>(kReadBatchPieces);
   // How many steps ahead a walk asks the memory for the records it copies.
   static constexpr int kRecordsAskedAhead = 6;
   struct TWalkSteps {

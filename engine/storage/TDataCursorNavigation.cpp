@@ -724,7 +724,7 @@ std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
   if (!StandsOnEntryOf(slot)) return {};
   // Inside a range the caller has said how far it reads: the batch takes the range's
   // coming slots at once, up to the limit, as each batch is a call of its own.
-  const int32_t limit = rangeActive_ ? kGatherLimit : std::min(kGatherLimit, walkSteps_.InRow + 1);
+  const int32_t limit = rangeActive_ ? kRangeGatherLimit : std::min(kGatherLimit, walkSteps_.InRow + 1);
   const int step = forward ? 1 : -1;
   comingSlots_.push_back(slot);
   for (int j = entry_ + step; static_cast<int32_t>(comingSlots_.size()) < limit && j >= 1 && j <= page_.Count;

@@ -92,11 +92,12 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
   TGathered& g = gathered_;
   ForgetGathered();
   const int32_t recordSize = header_.RecordSize;
+  const bool spilledAny = SpilledAny();
   for (size_t i = 0; i < slots.size(); ++i) {
     const int32_t slot = slots[i];
     if (slot <= 0 || slot >= header_.NextNewSlot) break;
     // A record the cache or the spill holds is newer than the file's image.
-    if (i > 0 && (cache_.Find(slot) != nullptr || Spilled(slot))) continue;
+    if (i > 0 && (cache_.Find(slot) != nullptr || (spilledAny && Spilled(slot)))) continue;
     g.Slots.push_back(slot);
   }
   // By position, a run of close slots one piece, read into one stretch of Images. A slot

@@ -83,7 +83,9 @@ class ReadPiecesTest : public FileLayerTest {
   static std::vector<std::pair<int64_t, int32_t>> Scattered() {
     std::vector<std::pair<int64_t, int32_t>> wanted = {
         {5000, 100}, {0, 10}, {kFileBytes - 10, 10}, {kFileBytes - 5, 10}, {kFileBytes, 4}, {kFileBytes + 300, 8}, {20, 1}};
-    for (int i = 0; i < 70; ++i) wanted.push_back({(i * 1237) % (kFileBytes - 60), 60});
+    for (unsigned i = 0; i < kReadBatchPieces + 6; ++i) {
+      wanted.push_back({static_cast<int64_t>(i * 1237 % (kFileBytes - 60)), 60});
+    }
     return wanted;
   }
 };
