@@ -187,6 +187,17 @@ std::vector<uint8_t> TKnownContents::Wrote(int file, int64_t offset, std::vector
   return {};
 }
 
+std::vector<uint8_t> TKnownContents::WrotePages(int file, int64_t offset, std::vector<uint8_t>&& bytes,
+                                                size_t pageBytes) {
+  const size_t count = bytes.size();
+  const bool pages = pageBytes > 0 && count > pageBytes && count <= kLongestKnownRun && count % pageBytes == 0 &&
+                     offset % static_cast<int64_t>(pageBytes) == 0;
+  if (!pages) return Wrote(file, offset, std::move(bytes));
+  const std::span<const uint8_t> run(bytes);
+  for (size_t at = 0; at < count; at += pageBytes) Wrote(file, offset + static_cast<int64_t>(at), run.subspan(at, pageBytes));
+  return std::move(bytes);
+}
+
 TKnownContents::TRuns::iterator TKnownContents::Forget(int file, int64_t offset, int64_t end) {
   ForgetReads(file, offset, end);
   auto& ranges = known_[file];

@@ -37,6 +37,11 @@ class TKnownContents {
   // longer needs (the one it held for that range, or `bytes` when it keeps them not),
   // so that the caller's next write need not take memory anew.
   std::vector<uint8_t> Wrote(int file, int64_t offset, std::vector<uint8_t>&& bytes);
+  // The same for a run of whole pages of `pageBytes` from a page boundary, each page
+  // kept as a range of its own: a later flush mostly writes one of them alone (a root
+  // beside a branch that changed with it), and finds a page's image only at the start
+  // of a range. Gives back `bytes` when it kept copies.
+  std::vector<uint8_t> WrotePages(int file, int64_t offset, std::vector<uint8_t>&& bytes, size_t pageBytes);
   // A read found `bytes` at `offset` (longer reads than an index page are not kept).
   void Read(int file, int64_t offset, std::span<const uint8_t> bytes);
   // The file's length changed: nothing from `length` on is known any more.

@@ -684,8 +684,10 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
       } else {
         if (!pending.merged) WriteFileBytes(file, pending.offset, pending.bytes);
         Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
-        // The collected bytes are not needed again: what is known takes them over.
-        Recycle(known_.Wrote(pending.file, pending.offset, std::move(pending.bytes)));
+        // The collected bytes are not needed again: what is known takes them over, the
+        // index file's page by page.
+        const size_t pageBytes = pending.file == kJournalIndex ? static_cast<size_t>(kPageBytes) : 0;
+        Recycle(known_.WrotePages(pending.file, pending.offset, std::move(pending.bytes), pageBytes));
       }
       touched[pending.file] = true;
     }

@@ -35,6 +35,8 @@ TEST(KnownContentsTest, ALookupAfterAnyChangeFindsWhatIsKnownNow) {
       {"nothing", [](TKnownContents&) {}, Filled(4096, 1)},
       {"the page written again", [](TKnownContents& k) { k.Wrote(1, 4096, Filled(4096, 2)); }, Filled(4096, 2)},
       {"a run over it and its neighbour", [](TKnownContents& k) { k.Wrote(1, 4096, Filled(8192, 3)); }, Filled(8192, 3)},
+      {"a run of pages over it and its neighbour", [](TKnownContents& k) { k.WrotePages(1, 4096, Filled(8192, 3), 4096); },
+       Filled(4096, 3)},
       {"a write ending inside it", [](TKnownContents& k) { k.Wrote(1, 4000, Filled(200, 4)); }, {}},
       {"the file cut before it", [](TKnownContents& k) { k.Cut(1, 4096); }, {}},
       {"the file cut after it", [](TKnownContents& k) { k.Cut(1, 8192); }, Filled(4096, 1)},

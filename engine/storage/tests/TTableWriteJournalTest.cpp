@@ -494,6 +494,36 @@ TEST_F(WriteJournalTest, ARunOverPagesReadAloneIsNotReadAgain) {
   EXPECT_EQ(Files()[1][8192 + 8191], 0xA1);
 }
 
+// Index pages written as one run (a branch and the root beside it) are known page by
+// page afterwards: a later batch writing one of them alone, or the run again, reads
+// none of them back, and what it leaves is put back by the writer or the next owner.
+TEST_F(WriteJournalTest, PagesWrittenAsOneRunAreKnownEachAlone) {
+  uint8_t value = 0x30;
+  const auto writePages = [&](int64_t page, int64_t count) {
+    journal->Write(handlers[1], page * 4096, Bytes(static_cast<size_t>(count) * 4096, ++value));
+  };
+  const auto batch = [&](int64_t page, int64_t count) {
+    journal->BeginBatch(false);
+    writePages(page, count);
+    const uint64_t calls = FileSystemCallsMade();
+    journal->CommitBatch(false);
+    return FileSystemCallsMade() - calls;
+  };
+  batch(2, 2);  // the pages' old contents read once
+  for (const auto& [page, count] : std::vector<std::pair<int64_t, int64_t>>{{3, 1}, {2, 1}, {2, 2}, {3, 1}}) {
+    SCOPED_TRACE(std::to_string(count) + " from page " + std::to_string(page));
+    // The journal's segment, the write and the journal's cut.
+    EXPECT_EQ(batch(page, count), 3u);
+  }
+  const std::array<Bytes, kJournalFileCount> original = before;
+  before = Files();
+  journal->HoldSpan();
+  batch(2, 1);
+  batch(3, 1);
+  ExpectPutBackByWriterAndNextOwner([this] { journal->RollBackHeldSpan(); });
+  before = original;
+}
+
 // Scattered short writes of a batch (the records a commit changed all over the file)
 // reach the file as a few long writes, made of them and of the old bytes between them,
 // each later write over the earlier ones as they were made; a kill after such a write
