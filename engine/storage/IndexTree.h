@@ -68,5 +68,12 @@ class TDescentCheck {
 // As DeleteKey, with `check` looking at the pages of the descent that finds the key:
 // the search and the removal take one descent, and a refused key changes nothing.
 void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check);
+// The check of the descent that looks for `key`, valid until it is asked again.
+using TDescentCheckFor = std::function<const TDescentCheck&(const uint8_t* key)>;
+// As DeleteCheckedKey for each key `next` hands out (its slot unused), in that order,
+// with the same tree at the end; quickest when they ascend: a key that the leaf of the
+// removal before it holds goes out without a descent from the root, unless that removal
+// merged pages or moved entries between them.
+void DeleteKeysInTurn(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, const TDescentCheckFor& checkFor);
 
 }  // namespace korvel
