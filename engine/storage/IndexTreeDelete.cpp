@@ -21,10 +21,10 @@ class TDeletion {
  public:
   TDeletion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
 
-  void Run(const uint8_t* key, const TDescentCheck* check = nullptr) {
+  void Run(const uint8_t* key, const TDescentCheck* check = nullptr, const TIndexTrail* trail = nullptr) {
     if (change_.Store.RootPage() == 0) change_.RaiseCorrupt();
     change_.Check = check;
-    change_.Descend(key, true);
+    if (trail == nullptr || !change_.DescendAlong(*trail, key)) change_.Descend(key, true);
     int leafLevel = change_.LeafLevel;
     if (check != nullptr) check->Reached(*change_.Pages[leafLevel], change_.Path.Position[leafLevel]);
     DeleteFromPage(leafLevel);
@@ -34,11 +34,10 @@ class TDeletion {
 
   // Removes `key` as Run does, then each key `next` hands out after it while TakeFromLeaf
   // takes it; returns the first key it did not remove (nullptr: none was left).
-  const uint8_t* RunAndFollow(const uint8_t* key, const TDescentCheck& check, const TNextKey& next) {
+  const uint8_t* RunAndFollow(const uint8_t* key, const TDescentCheck& check, const TNextKey& next, int32_t& slot) {
     Run(key, &check);
-    int32_t slot = 0;
     for (const uint8_t* following = next(slot); following != nullptr; following = next(slot)) {
-      if (!TakeFromLeaf(following)) return following;
+      if (!TakeFromLeaf(following, slot)) return following;
     }
     return nullptr;
   }
@@ -48,15 +47,22 @@ class TDeletion {
   // when the leaf holds it, repairing what it leaves underfull. A descent for the key
   // would take the same path (every page and position of it stands), so this is what
   // its own descent and removal would do. False, nothing changed, otherwise.
-  bool TakeFromLeaf(const uint8_t* key) {
+  //
+  // The key is looked for from the place of the one removed last on (keys removed in
+  // turn ascend as a rule), by its record slot: a comparison of numbers per entry
+  // passed, the key compared where the slot is found. A key out of order, or one whose
+  // entry names another slot, is not found here and takes its own descent.
+  bool TakeFromLeaf(const uint8_t* key, int32_t slot) {
     if (repaired_) return false;
     const int level = change_.LeafLevel;
-    TPage* leaf = change_.Pages[level];
-    // The entry before the one removed last is below the key (keys are removed in
-    // turn, and as a rule ascend): the search strides on from there.
+    const TPage* leaf = change_.Pages[level];
     const TKeyOrder& order = change_.Store.KeyOrder();
-    const int position = leaf->FindForInsertFrom(key, std::max(change_.Path.Position[level] - 1, 1), order);
-    if (position < 1 || order.CompareKeys(leaf->Key(position), key) != 0) return false;
+    int position = std::max(change_.Path.Position[level], 1);
+    while (position <= leaf->Count &&
+           (leaf->Link(position) != slot || order.CompareKeys(leaf->Key(position), key) != 0)) {
+      ++position;
+    }
+    if (position > leaf->Count) return false;
     change_.Path.Position[level] = position;
     DeleteFromPage(level);
     change_.AdjustCountsAboveTop(-1);
@@ -210,14 +216,15 @@ void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key) {
   TDeletion(store, path).Run(key);
 }
 
-void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check) {
-  TDeletion(store, path).Run(key, &check);
+void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check,
+                      const TIndexTrail* trail) {
+  TDeletion(store, path).Run(key, &check, trail);
 }
 
 void DeleteKeysInTurn(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, const TDescentCheckFor& checkFor) {
   int32_t slot = 0;
   const uint8_t* key = next(slot);
-  while (key != nullptr) key = TDeletion(store, path).RunAndFollow(key, checkFor(key), next);
+  while (key != nullptr) key = TDeletion(store, path).RunAndFollow(key, checkFor(key), next, slot);
 }
 
 }  // namespace korvel

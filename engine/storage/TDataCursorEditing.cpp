@@ -233,7 +233,7 @@ void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skip
     if (index->Number() == skipIndex) continue;
     index->Order().BuildKey(record, key);
     if (deferring && index != readBy) {
-      index->DeferKeyRemoval(files_, key);
+      index->DeferKeyRemoval(files_, key, slot);
     } else {
       TIndexFile::TDescentRoom room(index->File(), index->Number());
       index->DeleteExistingKey(files_, key);
@@ -249,7 +249,7 @@ void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skip
   InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
   if (deferring && &deletedSlots != readBy) {
-    deletedSlots.DeferKeyRemoval(files_, live.bytes);
+    deletedSlots.DeferKeyRemoval(files_, live.bytes, slot);
     deletedSlots.GatherKey(files_, deleted.bytes, slot);
     undo.Note(&deletedSlots, KeyBytes(deletedSlots, deleted.bytes), KeyBytes(deletedSlots, live.bytes), slot);
     return;

@@ -89,6 +89,7 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
     return true;
   }
   int64_t total = 0;
+  trail_.Mark = 0;
   // A damaged page (a leaf whose type byte says branch, a child link back up the tree)
   // would lead down for ever: no sound tree is deeper than the descent path.
   for (int level = 1;; ++level) {
@@ -101,7 +102,11 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
         return true;
       }
       const int entry = search(*page, total);
+      trail_.Pages[level] = page->Number;
+      trail_.Entries[level] = entry;
       if (page->IsLeaf()) {
+        trail_.Levels = level;
+        trail_.Mark = file_.PageMark();
         visit(*page, entry, static_cast<int32_t>(total + 1));
         return true;
       }
@@ -393,11 +398,14 @@ class TIndexHandle::ExistingKeyCheck final : public TDescentCheck {
 
 // One descent both finds the key and removes it (an exact search and a removal take
 // the same entry of every page).
+// A key that the last look at the tree found (the record a cursor stands on, as a rule)
+// is removed along that look's trail while no page changed since.
 void TIndexHandle::DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key) {
   TakeGatheredKeys(check);
   if (RootPage() == 0) RaiseCorrupt();
+  const bool trailHolds = trail_.Mark != 0 && trail_.Mark == file_.PageMark();
   TIndexPages pages(file_, order_.Number, order_, check);
-  korvel::DeleteCheckedKey(pages, path_, key, ExistingKeyCheck(*this, key));
+  korvel::DeleteCheckedKey(pages, path_, key, ExistingKeyCheck(*this, key), trailHolds ? &trail_ : nullptr);
 }
 
 void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey,
@@ -470,14 +478,14 @@ void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_
 // go in first, so a key that may be gathered (none is noted lowest, or it is not below
 // the lowest) takes the gathered keys in before it is kept. The removals take at most
 // what the gathered keys may.
-void TIndexHandle::DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key) {
+void TIndexHandle::DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
   if (gathered_ && (lowestGathered_.empty() || order_.CompareKeys(key, lowestGathered_.data()) >= 0)) {
     TakeGatheredKeys(check);
   }
   const auto keyLength = static_cast<size_t>(order_.Descriptor.KeyLength);
   if (removals_ && removals_->Size() * (keyLength + 8) >= kGatheredKeysBytes) RemoveDeferredKeys(check);
   if (!removals_) removals_ = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
-  removals_->Add(key, 0);
+  removals_->Add(key, slot);
 }
 
 // Sorted by their bytes (for most orders the index's own, and where not, only fewer
@@ -486,22 +494,28 @@ void TIndexHandle::DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key) 
 // it stay kept.
 void TIndexHandle::RemoveDeferredKeys(TIndexFileCursor& check) {
   std::unique_ptr<TIndexKeyRun> run = std::move(removals_);
-  const uint8_t* handedOut = nullptr;  // the key going out, once the first was handed out
+  // The key going out, once the first was handed out, and its slot.
+  const uint8_t* handedOut = nullptr;
+  int32_t handedSlot = 0;
   try {
     run->SortForNeighbours();
     if (RootPage() == 0) RaiseCorrupt();
     TIndexPages pages(file_, order_.Number, order_, check);
     ExistingKeyCheck existing(*this, nullptr);
     korvel::DeleteKeysInTurn(
-        pages, path_, [&](int32_t& slot) { return handedOut = run->Next(slot); },
+        pages, path_, [&](int32_t& slot) {
+          handedOut = run->Next(slot);
+          handedSlot = slot;
+          return handedOut;
+        },
         [&](const uint8_t* key) -> const TDescentCheck& {
           existing.Aim(key);
           return existing;
         });
   } catch (...) {
     auto rest = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
-    int32_t slot = 0;
-    for (const uint8_t* key = handedOut; key != nullptr; key = run->Next(slot)) rest->Add(key, 0);
+    int32_t slot = handedSlot;
+    for (const uint8_t* key = handedOut; key != nullptr; key = run->Next(slot)) rest->Add(key, slot);
     removals_ = handedOut != nullptr ? std::move(rest) : std::move(run);
     throw;
   }

@@ -121,12 +121,13 @@ class TIndexHandle {
   // the index file's pages are written; so every search sees them as if they had gone
   // in one by one.
   void GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
-  // Keeps a key that the index holds to take out later, instead of taking it out now
+  // Keeps a key that the index holds for the record slot to take out later, instead of
+  // taking it out now
   // (a delete inside a transaction, of an index it does not read next). The keys kept
   // go out sorted, each that its leaf holds without a descent of its own, before the
   // gathered keys go in and at the same times as those; so every search sees the index
   // without them. A key kept that the index turns out not to hold raises 8965 then.
-  void DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key);
+  void DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
   // Takes the keys kept out and puts the gathered keys in now. Should a removal fail,
   // the keys not taken out yet stay kept; should an insertion fail, the keys stay
   // gathered (each insertion leaves the tree whole, and a key inserted already is
@@ -203,6 +204,8 @@ class TIndexHandle {
   TIndexFile& file_;
   TCursorIndex order_;
   TIndexPath path_;
+  // The last descent's trail to its leaf (VisitLeaf), for a removal of the key it found.
+  TIndexTrail trail_;
   std::unique_ptr<TGatheredKeys> gathered_;
   // The lowest key gathered, in the index's order: a key below it cannot be gathered.
   std::vector<uint8_t> lowestGathered_;
