@@ -66,7 +66,17 @@ class TDescentCheck {
   virtual void Reached(const TPage& leaf, int entry) const = 0;
 };
 // As DeleteKey, with `check` looking at the pages of the descent that finds the key:
-// the search and the removal take one descent, and a refused key changes nothing.
-void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check);
+// the search and the removal take one descent, and a refused key changes nothing. With
+// a `trail` whose pages are unchanged since it was taken, the descent follows it while
+// it leads to the key's entry, without a search of its pages.
+void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check,
+                      const TIndexTrail* trail = nullptr);
+// The check of the descent that looks for `key`, valid until it is asked again.
+using TDescentCheckFor = std::function<const TDescentCheck&(const uint8_t* key)>;
+// As DeleteCheckedKey for each key `next` hands out, in that order, with the same tree
+// at the end; quickest when they ascend: a key that the leaf of the removal before it
+// holds, under the record slot handed out with it, goes out without a descent from the
+// root, unless that removal merged pages or moved entries between them.
+void DeleteKeysInTurn(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, const TDescentCheckFor& checkFor);
 
 }  // namespace korvel

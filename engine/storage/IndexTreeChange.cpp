@@ -51,6 +51,27 @@ void TIndexTreeChange::DescendToLast() {
   });
 }
 
+bool TIndexTreeChange::DescendAlong(const TIndexTrail& trail, const uint8_t* key) {
+  if (trail.Levels < 1 || trail.Levels > kMaxIndexLevels || trail.Pages[1] != Store.RootPage()) return false;
+  Path.Clear();
+  for (int level = 1; level <= trail.Levels; ++level) {
+    TPage* page = FetchOnDescent(trail.Pages[level], level);
+    Pages[level] = page;
+    const int entry = trail.Entries[level];
+    Path.Position[level] = entry;
+    if (level > 1) Path.Parent[level] = trail.Pages[level - 1];
+    if (level == trail.Levels) {
+      if (!page->IsLeaf() || entry < 1 || entry > page->Count) return false;
+    } else if (page->IsLeaf() || page->Count < 1 || page->Link(std::max(entry, 1)) != trail.Pages[level + 1]) {
+      return false;
+    }
+  }
+  Path.Level = trail.Levels;
+  LeafLevel = trail.Levels;
+  const TPage& leaf = *Pages[LeafLevel];
+  return Store.KeyOrder().CompareKeys(leaf.Key(Path.Position[LeafLevel]), key) == 0;
+}
+
 template <typename Choose>
 void TIndexTreeChange::DescendChoosing(const Choose& choose) {
   Path.Clear();

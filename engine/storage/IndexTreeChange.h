@@ -46,6 +46,10 @@ class TIndexTreeChange {
   void Descend(const uint8_t* key, bool forDelete);
   // Descends from the root along the last entry of every page to the last leaf entry.
   void DescendToLast();
+  // Descends along the trail's pages and entries: false, with the path left for a
+  // fresh descent, when a page does not link the next one or the leaf's entry is not
+  // `key`.
+  bool DescendAlong(const TIndexTrail& trail, const uint8_t* key);
   // Copies the first key of the page at `level` into its ancestors while the path runs
   // through their first entries.
   void PropagateFirstKey(int level);

@@ -3,6 +3,10 @@
 // root collapses when it is left with one child (or, as a leaf, with none).
 // Uncompressed pages are repaired when they fall below half their capacity; compressed
 // leaves, whose capacity depends on their keys, only when they become empty.
+//
+// Keys removed in turn (DeleteKeysInTurn) keep the path of the removal before them
+// while it changed no page but its leaf and the counts and first keys above it: a key
+// that leaf holds goes out without a descent.
 
 #include <algorithm>
 
@@ -17,10 +21,10 @@ class TDeletion {
  public:
   TDeletion(TIndexPageStore& store, TIndexPath& path) : change_(store, path) {}
 
-  void Run(const uint8_t* key, const TDescentCheck* check = nullptr) {
+  void Run(const uint8_t* key, const TDescentCheck* check = nullptr, const TIndexTrail* trail = nullptr) {
     if (change_.Store.RootPage() == 0) change_.RaiseCorrupt();
     change_.Check = check;
-    change_.Descend(key, true);
+    if (trail == nullptr || !change_.DescendAlong(*trail, key)) change_.Descend(key, true);
     int leafLevel = change_.LeafLevel;
     if (check != nullptr) check->Reached(*change_.Pages[leafLevel], change_.Path.Position[leafLevel]);
     DeleteFromPage(leafLevel);
@@ -28,7 +32,43 @@ class TDeletion {
     change_.Path.Level = leafLevel;
   }
 
+  // Removes `key` as Run does, then each key `next` hands out after it while TakeFromLeaf
+  // takes it; returns the first key it did not remove (nullptr: none was left).
+  const uint8_t* RunAndFollow(const uint8_t* key, const TDescentCheck& check, const TNextKey& next, int32_t& slot) {
+    Run(key, &check);
+    for (const uint8_t* following = next(slot); following != nullptr; following = next(slot)) {
+      if (!TakeFromLeaf(following, slot)) return following;
+    }
+    return nullptr;
+  }
+
  private:
+  // After removals that repaired no page: removes `key` from the leaf the path ends on
+  // when the leaf holds it, repairing what it leaves underfull. A descent for the key
+  // would take the same path (every page and position of it stands), so this is what
+  // its own descent and removal would do. False, nothing changed, otherwise.
+  //
+  // The key is looked for from the place of the one removed last on (keys removed in
+  // turn ascend as a rule), by its record slot: a comparison of numbers per entry
+  // passed, the key compared where the slot is found. A key out of order, or one whose
+  // entry names another slot, is not found here and takes its own descent.
+  bool TakeFromLeaf(const uint8_t* key, int32_t slot) {
+    if (repaired_) return false;
+    const int level = change_.LeafLevel;
+    const TPage* leaf = change_.Pages[level];
+    const TKeyOrder& order = change_.Store.KeyOrder();
+    int position = std::max(change_.Path.Position[level], 1);
+    while (position <= leaf->Count &&
+           (leaf->Link(position) != slot || order.CompareKeys(leaf->Key(position), key) != 0)) {
+      ++position;
+    }
+    if (position > leaf->Count) return false;
+    change_.Path.Position[level] = position;
+    DeleteFromPage(level);
+    change_.AdjustCountsAboveTop(-1);
+    return true;
+  }
+
   // Removes the entry at the path position of the page at `level`.
   void DeleteFromPage(int level) {
     TIndexPath& path = change_.Path;
@@ -107,7 +147,8 @@ class TDeletion {
   }
 
   // Redistributes the entries of two neighbours so that `left` holds `leftKeeps`.
-  static void MoveBoundary(TPage* left, TPage* right, int leftKeeps) {
+  void MoveBoundary(TPage* left, TPage* right, int leftKeeps) {
+    repaired_ = true;
     if (left->Count > leftKeeps) {
       int n = left->Count - leftKeeps;
       right->InsertSlots(1, *left, leftKeeps + 1, n);
@@ -158,12 +199,15 @@ class TDeletion {
   }
 
   void Discard(TPage* page) {
+    repaired_ = true;
     page->Prior = 0;
     page->Next = 0;
     change_.Store.FreePage(page);
   }
 
   TIndexTreeChange change_;
+  // A page was merged, shared entries or went: the path no longer leads to the leaf.
+  bool repaired_ = false;
 };
 
 }  // namespace
@@ -172,8 +216,15 @@ void DeleteKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key) {
   TDeletion(store, path).Run(key);
 }
 
-void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check) {
-  TDeletion(store, path).Run(key, &check);
+void DeleteCheckedKey(TIndexPageStore& store, TIndexPath& path, const uint8_t* key, const TDescentCheck& check,
+                      const TIndexTrail* trail) {
+  TDeletion(store, path).Run(key, &check, trail);
+}
+
+void DeleteKeysInTurn(TIndexPageStore& store, TIndexPath& path, const TNextKey& next, const TDescentCheckFor& checkFor) {
+  int32_t slot = 0;
+  const uint8_t* key = next(slot);
+  while (key != nullptr) key = TDeletion(store, path).RunAndFollow(key, checkFor(key), next, slot);
 }
 
 }  // namespace korvel

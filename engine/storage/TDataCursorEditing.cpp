@@ -217,14 +217,24 @@ void TDataCursor::UndoKeys(TKeyUndo& undo) {
 // index kept the share it held when the budget filled: after the appends and the
 // look-ups before them, the deleted-slot index held 15 pages at 200,000 records and
 // read both of its leaves, and the pages above them, from the file on every delete.
+//
+// Inside a transaction the keys of every index but the one the cursor reads by (which
+// its next move or search reads again at once) are kept to go out later, sorted
+// (TIndexHandle::DeferKeyRemoval), and the record's deleted-slot key is gathered to go
+// in: a bulk delete then takes each leaf's keys out in one visit instead of a descent
+// per key and index.
 void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skipIndex, TKeyUndo& undo) {
   const TRecordIndexList indexes = RecordIndexes();
   ReserveUndo(undo, indexes);
+  const bool deferring = table_->InTransaction();
+  const TIndexHandle* readBy = active_;
   uint8_t key[kKeyBufferSize] = {};
   for (TIndexHandle* index : indexes) {
     if (index->Number() == skipIndex) continue;
     index->Order().BuildKey(record, key);
-    {
+    if (deferring && index != readBy) {
+      index->DeferKeyRemoval(files_, key, slot);
+    } else {
       TIndexFile::TDescentRoom room(index->File(), index->Number());
       index->DeleteExistingKey(files_, key);
     }
@@ -238,6 +248,12 @@ void TDataCursor::DeleteRecordKeys(const uint8_t* record, int32_t slot, int skip
   // Keys still owed go in first, outside the room: they are read from the records.
   InsertDeferredDeletedKeys();
   TIndexHandle& deletedSlots = Handle(kDeletedIndex);
+  if (deferring && &deletedSlots != readBy) {
+    deletedSlots.DeferKeyRemoval(files_, live.bytes, slot);
+    deletedSlots.GatherKey(files_, deleted.bytes, slot);
+    undo.Note(&deletedSlots, KeyBytes(deletedSlots, deleted.bytes), KeyBytes(deletedSlots, live.bytes), slot);
+    return;
+  }
   TIndexFile::TDescentRoom room(deletedSlots.File(), deletedSlots.Number());
   ReplaceDeletedKey(live.bytes, deleted.bytes, slot, undo);
 }

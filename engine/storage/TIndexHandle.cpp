@@ -89,6 +89,7 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
     return true;
   }
   int64_t total = 0;
+  trail_.Mark = 0;
   // A damaged page (a leaf whose type byte says branch, a child link back up the tree)
   // would lead down for ever: no sound tree is deeper than the descent path.
   for (int level = 1;; ++level) {
@@ -101,7 +102,11 @@ bool TIndexHandle::VisitLeaf(TIndexFileCursor& check, const Search& search, bool
         return true;
       }
       const int entry = search(*page, total);
+      trail_.Pages[level] = page->Number;
+      trail_.Entries[level] = entry;
       if (page->IsLeaf()) {
+        trail_.Levels = level;
+        trail_.Mark = file_.PageMark();
         visit(*page, entry, static_cast<int32_t>(total + 1));
         return true;
       }
@@ -376,6 +381,8 @@ void TIndexHandle::DeleteKey(TIndexFileCursor& check, const uint8_t* key) {
 class TIndexHandle::ExistingKeyCheck final : public TDescentCheck {
  public:
   ExistingKeyCheck(const TIndexHandle& index, const uint8_t* key) : index_(index), key_(key) {}
+  // The key of the next descent checked.
+  void Aim(const uint8_t* key) { key_ = key; }
   void Entered(const TPage& page, int level) const override {
     // A search goes below the deepest level only to find it too deep.
     if (!IsUsableTreePage(page) || (level >= kMaxIndexLevels && !page.IsLeaf())) index_.Raise(KORVEL_INDEXCORRUPT);
@@ -391,11 +398,14 @@ class TIndexHandle::ExistingKeyCheck final : public TDescentCheck {
 
 // One descent both finds the key and removes it (an exact search and a removal take
 // the same entry of every page).
+// A key that the last look at the tree found (the record a cursor stands on, as a rule)
+// is removed along that look's trail while no page changed since.
 void TIndexHandle::DeleteExistingKey(TIndexFileCursor& check, const uint8_t* key) {
   TakeGatheredKeys(check);
   if (RootPage() == 0) RaiseCorrupt();
+  const bool trailHolds = trail_.Mark != 0 && trail_.Mark == file_.PageMark();
   TIndexPages pages(file_, order_.Number, order_, check);
-  korvel::DeleteCheckedKey(pages, path_, key, ExistingKeyCheck(*this, key));
+  korvel::DeleteCheckedKey(pages, path_, key, ExistingKeyCheck(*this, key), trailHolds ? &trail_ : nullptr);
 }
 
 void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, const uint8_t* newKey,
@@ -405,9 +415,11 @@ void TIndexHandle::ReplaceKey(TIndexFileCursor& check, const uint8_t* oldKey, co
 }
 
 // The pages are collected first: a damaged tree that names a page twice or leads
-// deeper than any tree is refused before a page is freed (twice, or for ever).
+// deeper than any tree is refused before a page is freed (twice, or for ever). Keys
+// kept to go in or out of the index go with its pages (taken now, they could move the
+// root the caller read).
 void TIndexHandle::FreePages(TIndexFileCursor& check, int32_t root) {
-  TakeGatheredKeys(check);
+  ForgetGatheredKeys();
   std::vector<int32_t> order;
   std::set<int32_t> seen;
   CollectSubtree(check, root, 1, seen, order);
@@ -446,10 +458,67 @@ constexpr size_t kGatheredKeysBytes = size_t{8} << 20;
 
 }  // namespace
 
+// While keys are kept to go out, the lowest key gathered is noted (DeferKeyRemoval);
+// the text index, which gathers millions of keys, keeps none to go out.
 void TIndexHandle::GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
   if (gathered_ && gathered_->MemoryBytes() >= kGatheredKeysBytes) InsertGatheredKeys(check);
-  if (!gathered_) gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength);
+  const auto keyLength = static_cast<size_t>(order_.Descriptor.KeyLength);
+  if (!gathered_) {
+    gathered_ = std::make_unique<TGatheredKeys>(order_.Descriptor.KeyLength);
+    lowestGathered_.clear();
+    if (removals_) lowestGathered_.assign(key, key + keyLength);
+  } else if (!lowestGathered_.empty() && order_.CompareKeys(key, lowestGathered_.data()) < 0) {
+    lowestGathered_.assign(key, key + keyLength);
+  }
   gathered_->Add(key, slot);
+}
+
+// The removals go out before the gathered keys go in, which is right for a key kept to
+// go out and then gathered to go in again; a key gathered and then kept to go out must
+// go in first, so a key that may be gathered (none is noted lowest, or it is not below
+// the lowest) takes the gathered keys in before it is kept. The removals take at most
+// what the gathered keys may.
+void TIndexHandle::DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key, int32_t slot) {
+  if (gathered_ && (lowestGathered_.empty() || order_.CompareKeys(key, lowestGathered_.data()) >= 0)) {
+    TakeGatheredKeys(check);
+  }
+  const auto keyLength = static_cast<size_t>(order_.Descriptor.KeyLength);
+  if (removals_ && removals_->Size() * (keyLength + 8) >= kGatheredKeysBytes) RemoveDeferredKeys(check);
+  if (!removals_) removals_ = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+  removals_->Add(key, slot);
+}
+
+// Sorted by their bytes (for most orders the index's own, and where not, only fewer
+// keys share a leaf with the one before them), the keys go out leaf by leaf
+// (DeleteKeysInTurn), each checked as DeleteExistingKey checks it. The key a failure stopped at and those after
+// it stay kept.
+void TIndexHandle::RemoveDeferredKeys(TIndexFileCursor& check) {
+  std::unique_ptr<TIndexKeyRun> run = std::move(removals_);
+  // The key going out, once the first was handed out, and its slot.
+  const uint8_t* handedOut = nullptr;
+  int32_t handedSlot = 0;
+  try {
+    run->SortForNeighbours();
+    if (RootPage() == 0) RaiseCorrupt();
+    TIndexPages pages(file_, order_.Number, order_, check);
+    ExistingKeyCheck existing(*this, nullptr);
+    korvel::DeleteKeysInTurn(
+        pages, path_, [&](int32_t& slot) {
+          handedOut = run->Next(slot);
+          handedSlot = slot;
+          return handedOut;
+        },
+        [&](const uint8_t* key) -> const TDescentCheck& {
+          existing.Aim(key);
+          return existing;
+        });
+  } catch (...) {
+    auto rest = std::make_unique<TIndexKeyRun>(order_.Descriptor.KeyLength);
+    int32_t slot = handedSlot;
+    for (const uint8_t* key = handedOut; key != nullptr; key = run->Next(slot)) rest->Add(key, slot);
+    removals_ = handedOut != nullptr ? std::move(rest) : std::move(run);
+    throw;
+  }
 }
 
 // Sorted by their bytes, a key gathered twice once (the first, as inserting each unless

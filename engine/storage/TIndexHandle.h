@@ -121,13 +121,26 @@ class TIndexHandle {
   // the index file's pages are written; so every search sees them as if they had gone
   // in one by one.
   void GatherKey(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
-  // Inserts the gathered keys now. Should an insertion fail, the keys stay gathered
-  // (each insertion leaves the tree whole, and a key inserted already is passed over).
+  // Keeps a key that the index holds for the record slot to take out later, instead of
+  // taking it out now
+  // (a delete inside a transaction, of an index it does not read next). The keys kept
+  // go out sorted, each that its leaf holds without a descent of its own, before the
+  // gathered keys go in and at the same times as those; so every search sees the index
+  // without them. A key kept that the index turns out not to hold raises 8965 then.
+  void DeferKeyRemoval(TIndexFileCursor& check, const uint8_t* key, int32_t slot);
+  // Takes the keys kept out and puts the gathered keys in now. Should a removal fail,
+  // the keys not taken out yet stay kept; should an insertion fail, the keys stay
+  // gathered (each insertion leaves the tree whole, and a key inserted already is
+  // passed over).
   void TakeGatheredKeys(TIndexFileCursor& check) {
+    if (removals_) RemoveDeferredKeys(check);
     if (gathered_) InsertGatheredKeys(check);
   }
   // Drops them: the changes they belong to are dropped with the index file's cache.
-  void ForgetGatheredKeys() { gathered_.reset(); }
+  void ForgetGatheredKeys() {
+    gathered_.reset();
+    removals_.reset();
+  }
 
   // Copies a cached leaf of the index into the walk, with the file's page mark.
   void CopyLeaf(const TPage& leaf, TIndexLeafWalk& walk) const {
@@ -143,10 +156,13 @@ class TIndexHandle {
   // The index file's page mark now, and whether what a look at the tree found when the
   // mark was `mark` still holds: no page could change since, and no gathered key waits.
   uint64_t PageMark() const { return file_.PageMark(); }
-  bool UnchangedSince(uint64_t mark) const { return mark != 0 && mark == file_.PageMark() && !gathered_; }
+  bool UnchangedSince(uint64_t mark) const {
+    return mark != 0 && mark == file_.PageMark() && !gathered_ && !removals_;
+  }
 
  private:
   void InsertGatheredKeys(TIndexFileCursor& check);
+  void RemoveDeferredKeys(TIndexFileCursor& check);
   // A page of the tree, read for an operation already under way (FetchPage takes the
   // gathered keys in first).
   // With `packedLeaf` a leaf held packed comes so (TIndexFile::GetPage).
@@ -188,7 +204,12 @@ class TIndexHandle {
   TIndexFile& file_;
   TCursorIndex order_;
   TIndexPath path_;
+  // The last descent's trail to its leaf (VisitLeaf), for a removal of the key it found.
+  TIndexTrail trail_;
   std::unique_ptr<TGatheredKeys> gathered_;
+  // The lowest key gathered, in the index's order: a key below it cannot be gathered.
+  std::vector<uint8_t> lowestGathered_;
+  std::unique_ptr<TIndexKeyRun> removals_;
   bool loaded_ = false;
   uint32_t descriptorGeneration_ = 0;
   uint32_t fieldsVersion_ = 0;

@@ -205,6 +205,9 @@ struct TPrefixedKey {
 // hold are found and merged pairwise, `scratch` (as many items) taking every other
 // round. Keys gathered record by record come in one ascending run per record, so a few
 // rounds of merging replace a sort that compares each key about log2(n) times.
+// Items in runs of a few each (keys that come in no order, as those of records deleted
+// here and there) are sorted outright instead: merging them would take a round for
+// every halving, each moving every item.
 template <typename Less>
 void MergeRuns(std::vector<TPrefixedKey>& items, std::vector<TPrefixedKey>& scratch, const Less& less) {
   const size_t n = items.size();
@@ -213,6 +216,10 @@ void MergeRuns(std::vector<TPrefixedKey>& items, std::vector<TPrefixedKey>& scra
     if (less(items[i], items[i - 1])) bounds.push_back(i);
   }
   bounds.push_back(n);
+  if (bounds.size() > n / 8 + 2) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
   scratch.resize(n);
   while (bounds.size() > 2) {
     std::vector<size_t> merged{0};

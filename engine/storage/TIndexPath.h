@@ -22,4 +22,15 @@ struct TIndexPath {
   }
 };
 
+// The pages a look at the tree went through from the root down to a leaf, the entry it
+// took on each, and the index file's page mark when it reached the leaf (0: none). While
+// the mark stays, those pages hold what they held: a removal of the key the look found
+// follows the trail instead of searching every page again.
+struct TIndexTrail {
+  uint64_t Mark = 0;
+  int Levels = 0;
+  std::array<int32_t, kMaxIndexLevels + 1> Pages{};
+  std::array<int32_t, kMaxIndexLevels + 1> Entries{};
+};
+
 }  // namespace korvel

@@ -626,3 +626,176 @@ TEST(IndexTree, ACheckedRemovalChangesWhatTheUncheckedOneChangesOrNothing) {
   EXPECT_EQ(checked.RootPage(), 0);
   EXPECT_EQ(checked.Check(), "");
 }
+
+namespace {
+
+// The check of a removal's descent that a key the index does not hold refuses.
+class TExactKeyCheck final : public TDescentCheck {
+ public:
+  void Entered(const TPage&, int) const override {}
+  void Reached(const TPage& leaf, int entry) const override {
+    if (std::memcmp(leaf.Key(entry), key, leaf.Format.KeyLength) != 0) RaiseEngineError(KORVEL_INDEXCORRUPT);
+  }
+  const uint8_t* key = nullptr;
+};
+
+// Removes the keys through DeleteKeysInTurn, handing them out in order (every
+// `otherSlotEvery`-th with a slot its entry does not name); `next` counts the keys it
+// asked for.
+void RemoveInTurn(TMemoryPageStore& store, const std::vector<std::string>& keys, size_t& next,
+                  size_t otherSlotEvery = 0) {
+  next = 0;
+  TIndexPath path;
+  TExactKeyCheck check;
+  DeleteKeysInTurn(
+      store, path,
+      [&](int32_t& slot) -> const uint8_t* {
+        if (next == keys.size()) return nullptr;
+        slot = SlotOf(keys[next]) + (otherSlotEvery > 0 && next % otherSlotEvery == 0 ? 1 : 0);
+        return Bytes(keys[next++]);
+      },
+      [&](const uint8_t* key) -> const TDescentCheck& {
+        check.key = key;
+        return check;
+      });
+}
+
+// Every n-th of the keys from `from` on.
+std::vector<std::string> EveryNth(const std::vector<std::string>& keys, size_t n, size_t from = 0) {
+  std::vector<std::string> picked;
+  for (size_t i = from; i < keys.size(); i += n) picked.push_back(keys[i]);
+  return picked;
+}
+
+}  // namespace
+
+// Keys removed in turn, each from the leaf the one before left while it holds it and
+// no page was repaired, make the tree that removing them one at a time in the same
+// order makes, page for page: a few keys of each leaf, some of them handed out under
+// another slot than their entry's, most of them (leaves merge and share entries), every
+// key (the root collapses), keys out of order, in compressed
+// leaves, under branches without counts and over three levels.
+TEST(IndexTree, KeysRemovedInTurnMakeTheTreeOfSingleRemovals) {
+  struct TCase {
+    const char* name;
+    TPageFormat format;
+    std::vector<std::string> held;
+    std::vector<std::string> removed;
+    size_t otherSlotEvery = 0;
+  };
+  const std::vector<std::string> held = KeyRun(0, 3000, 1, 200);
+  std::vector<std::string> mostOf = held;
+  mostOf.erase(std::remove_if(mostOf.begin(), mostOf.end(), [&](const std::string& key) { return key[1] % 5 == 0; }),
+               mostOf.end());
+  std::vector<std::string> shuffled = EveryNth(held, 2);
+  std::shuffle(shuffled.begin() + 300, shuffled.begin() + 600, std::mt19937(7));
+  const std::vector<std::string> shortKeys = KeyRun(0, 40000, 1, 5);
+  const std::vector<TCase> cases = {
+      {"a few keys a leaf", Format(200, kCompressNone, true), held, EveryNth(held, 4, 1)},
+      {"some under another slot", Format(200, kCompressNone, true), held, EveryNth(held, 4, 1), 3},
+      {"most keys", Format(200, kCompressNone, true), held, mostOf},
+      {"every key", Format(200, kCompressNone, true), held, held},
+      {"out of order part-way", Format(200, kCompressNone, true), held, shuffled},
+      {"compressed leaves", Format(200, kCompressFull, false), held, EveryNth(held, 3)},
+      {"compressed leaves emptied", Format(200, kCompressFull, false), held, KeyRun(500, 2000, 1, 200)},
+      {"branches without counts", Format(68, kCompressFull, false, true), KeyRun(0, 4000, 1, 68),
+       EveryNth(KeyRun(0, 4000, 1, 68), 2)},
+      {"short keys, three levels", Format(5, kCompressNone, false), shortKeys, EveryNth(shortKeys, 3, 2)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryPageStore inTurn(c.format);
+    TMemoryPageStore single(c.format);
+    InsertIntoBoth(inTurn, single, c.held);
+    size_t asked = 0;
+    RemoveInTurn(inTurn, c.removed, asked, c.otherSlotEvery);
+    EXPECT_EQ(asked, c.removed.size());
+    for (const std::string& key : c.removed) Delete(single, key);
+    ASSERT_EQ(inTurn.Check(), "");
+    EXPECT_EQ(PageDifference(inTurn, single), "");
+  }
+}
+
+// A key the index does not hold stops the removals with 8965, on a leaf the keys before
+// it came out of as on any other: those keys are out, as removing them one at a time
+// takes them out, and no key after it is asked for.
+TEST(IndexTree, KeyRemovedInTurnThatIsNotHeldStopsTheRemovals) {
+  const std::vector<std::string> held = KeyRun(0, 1000, 2, 200);
+  for (const int missing : {201, 1201, 5001}) {  // within the first leaf, further on, above every key
+    SCOPED_TRACE(missing);
+    std::vector<std::string> removed = EveryNth(held, 3);
+    const auto at = std::lower_bound(removed.begin(), removed.end(), NumberedKey(missing));
+    const size_t before = static_cast<size_t>(at - removed.begin());
+    removed.insert(at, NumberedKey(missing));
+    TMemoryPageStore inTurn(Format(200, kCompressNone, true));
+    TMemoryPageStore single(Format(200, kCompressNone, true));
+    InsertIntoBoth(inTurn, single, held);
+    size_t asked = 0;
+    EXPECT_EQ(RaisedCode([&] { RemoveInTurn(inTurn, removed, asked); }), KORVEL_INDEXCORRUPT);
+    EXPECT_EQ(asked, before + 1);
+    for (size_t i = 0; i < before; ++i) Delete(single, removed[i]);
+    ASSERT_EQ(inTurn.Check(), "");
+    EXPECT_EQ(PageDifference(inTurn, single), "");
+  }
+}
+
+namespace {
+
+// The trail a descent for the key takes, from the root to the key's leaf entry.
+TIndexTrail TrailTo(TMemoryPageStore& store, const std::string& key) {
+  TIndexTrail trail;
+  trail.Mark = 1;
+  int32_t number = store.RootPage();
+  for (int level = 1;; ++level) {
+    const TPage& page = store.Page(number);
+    const int entry = page.FindForDelete(Bytes(key), store.KeyOrder());
+    trail.Pages[level] = number;
+    trail.Entries[level] = entry;
+    trail.Levels = level;
+    if (page.IsLeaf()) return trail;
+    number = page.Link(entry);
+  }
+}
+
+}  // namespace
+
+// A removal that follows a trail removes what its own descent removes, page for page:
+// along the trail of the key, and along a trail that leads elsewhere (another entry of
+// the leaf, a page that does not link the next, a leaf taken for a branch, a root that
+// is no longer the root), which it leaves for a descent of its own.
+TEST(IndexTree, ARemovalAlongATrailChangesWhatItsOwnDescentChanges) {
+  struct TCase {
+    const char* name;
+    void (*spoil)(TIndexTrail& trail, TMemoryPageStore& store);
+  };
+  const std::vector<TCase> cases = {
+      {"the key's trail", [](TIndexTrail&, TMemoryPageStore&) {}},
+      {"another entry", [](TIndexTrail& t, TMemoryPageStore& s) {
+         t.Entries[t.Levels] = t.Entries[t.Levels] % s.Page(t.Pages[t.Levels]).Count + 1;
+       }},
+      {"a page that does not link the next", [](TIndexTrail& t, TMemoryPageStore&) {
+         if (t.Levels > 1) t.Pages[t.Levels] = t.Pages[t.Levels] == 1 ? 2 : 1;
+       }},
+      {"a leaf taken for a branch", [](TIndexTrail& t, TMemoryPageStore&) { t.Levels = std::max(t.Levels - 1, 1); }},
+      {"another root", [](TIndexTrail& t, TMemoryPageStore&) { ++t.Pages[1]; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> keys = KeyRun(0, 2000, 1, 200);
+    TMemoryPageStore along(Format(200, kCompressNone, true));
+    TMemoryPageStore plain(Format(200, kCompressNone, true));
+    InsertIntoBoth(along, plain, keys);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+    for (const std::string& key : keys) {
+      TIndexTrail trail = TrailTo(along, key);
+      c.spoil(trail, along);
+      TRecordingCheck check(key);
+      TIndexPath path;
+      DeleteCheckedKey(along, path, Bytes(key), check, &trail);
+      Delete(plain, key);
+      ASSERT_EQ(PageDifference(along, plain), "");
+      ASSERT_EQ(along.Check(), "");
+    }
+    EXPECT_EQ(along.RootPage(), 0);
+  }
+}

@@ -1,7 +1,9 @@
 // Cursors through a directory transaction: what a cursor reads after a rollback of
 // its own changes, and what a failed commit leaves for later writes of its tables.
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/EngineErrors.h"
@@ -175,6 +177,96 @@ TEST_F(CursorTransactionsTest, ARecordOfTheTransactionCanBeTakenAgainByTheProces
     cursor.CancelRecord();
     directory->Commit(true, false, false);
     EXPECT_EQ(StoredIds("People"), (std::vector<int32_t>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(Consistency("People"), "");
+    CloseCursors();
+  }
+}
+
+namespace {
+
+// Deletes of the records with the given ids through the cursor, each found by a walk of
+// the cursor's index from the start, as an application deletes what it looks up.
+void DeleteIds(TDataCursor& cursor, const std::vector<int32_t>& ids) {
+  RecordBuffer record(cursor);
+  for (const int32_t id : ids) {
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0 && record.Int(1) != id) {
+    }
+    ASSERT_EQ(record.Int(1), id);
+    cursor.DeleteRecord(record.data(), false);
+  }
+}
+
+// Every entry of an index as the cursor walks it: the key's bytes and the record slot.
+std::vector<std::pair<std::vector<uint8_t>, int32_t>> Entries(TDataCursor& cursor, int number) {
+  cursor.SetIndexNumber(static_cast<uint8_t>(number));
+  cursor.SetToBegin();
+  std::vector<std::pair<std::vector<uint8_t>, int32_t>> entries;
+  while (cursor.GetNextRecord(nullptr) == 0) entries.emplace_back(cursor.GetCurrentKey(), cursor.GetPhysicalRecordNo());
+  return entries;
+}
+
+}  // namespace
+
+// Deletes inside a transaction take the keys of the indexes the cursor does not read by
+// out later, together: every read inside the transaction, through any index and by any
+// cursor, sees the records gone, and the commit leaves every index, the deleted-slot
+// index too, entry for entry as the same deletes made one by one outside a transaction
+// leave them; a rollback leaves the table as it was. The deleting cursor reads by the
+// primary index, then by the secondary one.
+TEST_F(CursorTransactionsTest, DeletesInsideATransactionLeaveTheIndexesAsDeletesOutsideIt) {
+  std::vector<int32_t> deleted;
+  for (int32_t id = 1; id <= 600; ++id) {
+    if (id % 3 != 0 && id % 7 != 1) deleted.push_back(id * 37 % 601);
+  }
+  std::vector<int32_t> kept;
+  for (int32_t id = 1; id <= 600; ++id) {
+    if (std::find(deleted.begin(), deleted.end(), id) == deleted.end()) kept.push_back(id);
+  }
+  for (const int readBy : {0, 1}) {
+    SCOPED_TRACE(readBy);
+    for (const char* table : {"People", "Staff"}) {
+      TDataCursor& setup = Open(table, true);
+      setup.EmptyTable();
+      AppendIds(setup, 1, 600);
+    }
+    CloseCursors();
+    TDataCursor& plain = Open("Staff", false);
+    plain.SetIndexNumber(readBy);
+    DeleteIds(plain, deleted);
+
+    TDataCursor& inside = Open("People", false);
+    TDataCursor& other = Open("People", false);
+    inside.SetIndexNumber(readBy);
+    directory->StartTransaction(false);
+    DeleteIds(inside, std::vector<int32_t>(deleted.begin(), deleted.begin() + 200));
+    EXPECT_EQ(other.GetTableRecordCount(), 400);
+    std::vector<int32_t> left = Ids(other, 1);
+    std::sort(left.begin(), left.end());
+    std::vector<int32_t> expected = kept;
+    expected.insert(expected.end(), deleted.begin() + 200, deleted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    inside.SetIndexNumber(readBy);
+    DeleteIds(inside, std::vector<int32_t>(deleted.begin() + 200, deleted.end()));
+    EXPECT_EQ(Ids(other, 0), kept);
+    directory->Commit(true, false, false);
+
+    for (const int index : {0, 1, static_cast<int>(kDeletedIndex)}) {
+      EXPECT_EQ(Entries(inside, index), Entries(plain, index)) << "index " << index;
+    }
+    CloseCursors();
+    EXPECT_EQ(StoredIds("People"), kept);
+    EXPECT_EQ(Consistency("People"), "");
+    CloseCursors();
+
+    TDataCursor& rolledBack = Open("People", true);
+    rolledBack.SetIndexNumber(readBy);
+    directory->StartTransaction(false);
+    DeleteIds(rolledBack, std::vector<int32_t>(kept.begin(), kept.begin() + 50));
+    directory->Rollback(false);
+    CloseCursors();
+    EXPECT_EQ(StoredIds("People"), kept);
     EXPECT_EQ(Consistency("People"), "");
     CloseCursors();
   }
