@@ -349,6 +349,11 @@ bool TDataCursor::CollectConditionRecords(std::span<const TFilterCondition> cond
 // The slots a member of the bitmap keeps are gathered in place; a slot past the
 // bitmap's records is the same error as when its bit is set.
 bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRecordsBitmap& bitmap) {
+  return NarrowToConditionSlots(condition, [&bitmap](int32_t slot) { return bitmap.HasRecord(slot); }, bitmap);
+}
+
+bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, const TFilter::TSlotTest& candidate,
+                                         TRecordsBitmap& bitmap) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return false;
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
@@ -364,7 +369,7 @@ bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRec
   KeepConditionRanges(std::move(ranges));
   size_t kept = 0;
   for (const int32_t slot : slots) {
-    if (bitmap.HasRecord(slot)) slots[kept++] = slot;
+    if (candidate(slot)) slots[kept++] = slot;
   }
   bitmap.ClearAll();
   for (size_t i = 0; i < kept; ++i) bitmap.IncludeRecord(slots[i]);

@@ -269,6 +269,10 @@ void TDataCursor::FilterBaseBitmap(TRecordsBitmap& bitmap) const {
   if (inRange_.RecordCount() > 0) bitmap.AndWith(inRange_);
 }
 
+bool TDataCursor::InFilterBase(int32_t slot) const {
+  return live_.HasRecord(slot) && (inRange_.RecordCount() == 0 || inRange_.HasRecord(slot));
+}
+
 // Fills the bitmaps of the active filters (or of `only`) from the live and range
 // bitmaps; a filter that runs after the others starts from what they passed.
 void TDataCursor::EvaluateFilters(TFilter* only) {
@@ -276,8 +280,13 @@ void TDataCursor::EvaluateFilters(TFilter* only) {
     TFilter& filter = *entry;
     if (!filter.Active()) continue;
     if (only != nullptr && &filter != only) continue;
+    const bool afterOthers = filter.OptimizationLevel() != 2 && filter.RunAfterOthers();
+    if (!afterOthers &&
+        filter.EvaluateFromFewKeys([this](int32_t slot) { return InFilterBase(slot); }, live_.RecordCount())) {
+      continue;
+    }
     FilterBaseBitmap(filter.Records());
-    if (filter.OptimizationLevel() != 2 && filter.RunAfterOthers()) {
+    if (afterOthers) {
       for (auto& before : filters_) {
         if (before.get() == &filter) break;
         if (before->Active()) filter.Records().AndWith(before->Records());
