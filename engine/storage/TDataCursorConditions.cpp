@@ -105,7 +105,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
       condition.Operator = node.Operator == eoEqual ? eoIsNull : eoIsNotNull;
       condition.AnyCase = true;
     } else {
-      condition.Constants.push_back(node.Right);
+      condition.Constants = std::span(&node.Right, 1);
     }
     if (node.Kind == ekPartialCompare) {
       ignoreCase = ignoreCase || node.CaseInsensitive != 0;
@@ -117,7 +117,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
     column = ConditionColumn(node.GetArgument(0), ignoreCase);
     upperColumn = ignoreCase;
     condition.Operator = node.Operator;
-    for (int32_t i = 1; i < node.ArgumentCount(); ++i) condition.Constants.push_back(node.GetArgument(i));
+    if (node.ArgumentCount() > 1) condition.Constants = std::span(node.Arguments).subspan(1);
     const bool between = node.Operator == eoBetween || node.Operator == eoNotBetween;
     if (condition.Constants.empty() || (between && condition.Constants.size() != 2)) return false;
   } else {
@@ -253,7 +253,7 @@ void TDataCursor::BuildConditionRanges(const TCursorIndex& index, const TFilterC
     PadIndexOrder(index, range.High.data(), length, false);
   };
   const auto anyValue = [&](TKeyRange& range) { keysOf(range, nullptr, 1); };
-  const std::vector<const TExpToken*>& constants = condition.Constants;
+  const std::span<TExpToken* const> constants = condition.Constants;
   switch (condition.Operator) {
     case eoIsNull: keysOf(included(), nullptr, 0); break;
     case eoIsNotNull: anyValue(included()); break;
