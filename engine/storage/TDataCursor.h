@@ -49,6 +49,7 @@
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ParsedFilterText.h"
+#include "engine/expr/PreparedComparison.h"
 #include "engine/storage/RemoteFrame.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
@@ -1375,6 +1376,7 @@ class TDataCursor {
   TFilterLinks filterLinks_{*this};
   // The last filter text parsed, for a filter set again with another value.
   TParsedFilterText parsedFilter_;
+  TPreparedComparison preparedFilter_;
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
   // The trees of the computed fields, referenced by handle (index + 1).

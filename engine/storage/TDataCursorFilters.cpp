@@ -71,16 +71,24 @@ void TDataCursor::NormaliseComparisons(TExpToken* node) {
   }
 }
 
+// A filter text of the form the cursor kept prepared last ("ID = 5" after "ID = 4")
+// becomes its tree without a check and a preparation of its own (PreparedComparison.h).
 TFilter* TDataCursor::AddFilter(const std::string& text, const TFilterOptions& options) {
   RequireFilterRoom();
   ExpressionHolder parsed(ParseFilter(text));
-  CheckFilter(parsed.get());
-  NormaliseComparisons(parsed.get());
   const ConstantEvaluator evaluate =
       BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
-  return AddFilter(
-      ExpressionHolder(PrepareExpression(parsed.get(), evaluate, options.CaseInsensitive, options.NoPartialCompare)),
-      options);
+  const uint32_t preparation = (options.CaseInsensitive ? 1u : 0u) | (options.NoPartialCompare ? 2u : 0u);
+  if (preparedFilter_.Prepare(*parsed, filterLinks_.ColumnInfo(), evaluate, preparation)) {
+    return AddFilter(std::move(parsed), options);
+  }
+  ExpressionHolder unchecked(TPreparedComparison::HasForm(*parsed) ? CloneExpression(parsed.get()) : nullptr);
+  CheckFilter(parsed.get());
+  NormaliseComparisons(parsed.get());
+  ExpressionHolder prepared(
+      PrepareExpression(parsed.get(), evaluate, options.CaseInsensitive, options.NoPartialCompare));
+  preparedFilter_.Keep(std::move(unchecked), *prepared, preparation);
+  return AddFilter(std::move(prepared), options);
 }
 
 TFilter* TDataCursor::AddFilter(ExpressionHolder expression, const TFilterOptions& options) {
