@@ -110,15 +110,32 @@ void TRecordsBitmap::SetBufferSize(int32_t byteCount) {
 }
 
 void TRecordsBitmap::SetRecordCount(int32_t n) {
+  const bool listed = listedAt_ == changeCount_;
+  const bool filled = filledAt_ == changeCount_;
+  const size_t bytes = buffer_.size();
   ++changeCount_;
   if (n < 0) RaiseOutsideSet("A set cannot cover " + std::to_string(n) + " records");
-  if (n == recordCount_) return;
-  const uint32_t capacity = (static_cast<uint32_t>(n) + 31) / 32 * 32;
-  // Only grows: a count of 0 keeps the buffer for the next use.
-  if (capacity > 0) SetBufferSize(static_cast<int32_t>(capacity / 8));
-  recordCount_ = n;
-  bitCapacity_ = capacity;
-  wordCount_ = static_cast<int32_t>(capacity / 32);
+  if (n != recordCount_) {
+    const uint32_t capacity = (static_cast<uint32_t>(n) + 31) / 32 * 32;
+    // Only grows: a count of 0 keeps the buffer for the next use.
+    if (capacity > 0) SetBufferSize(static_cast<int32_t>(capacity / 8));
+    recordCount_ = n;
+    bitCapacity_ = capacity;
+    wordCount_ = static_cast<int32_t>(capacity / 32);
+  }
+  if (listed) {
+    // Members past the count are cleared rather than kept: the list must name every bit
+    // of the buffer for ClearAll to empty it by them.
+    const auto end = listed_.begin() + listedCount_;
+    const auto kept = std::remove_if(listed_.begin(), end, [&](int32_t record) {
+      if (record <= n) return false;
+      buffer_[ByteOf(record)] &= static_cast<uint8_t>(~MaskOf(record));
+      return true;
+    });
+    listedCount_ = static_cast<int32_t>(kept - listed_.begin());
+    listedAt_ = changeCount_;
+  }
+  if (filled && buffer_.size() == bytes) filledAt_ = changeCount_;
 }
 
 void TRecordsBitmap::IncludeRecord(int32_t record) {
@@ -142,6 +159,8 @@ void TRecordsBitmap::IncludeNextRecords(int32_t count) {
   if (count < 1) return;
   uint32_t bit = static_cast<uint32_t>(recordCount_);
   SetRecordCount(recordCount_ + count);
+  // The bits are set outside any list of members.
+  ++changeCount_;
   const uint32_t end = static_cast<uint32_t>(recordCount_);
   for (; bit < end && bit % 8 != 0; ++bit) buffer_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
   const uint32_t wholeBytes = (end - bit) / 8;
@@ -284,8 +303,10 @@ void TRecordsBitmap::ClearAll() {
 }
 
 void TRecordsBitmap::SetAll() {
+  const bool filled = filledAt_ == changeCount_;
   ++changeCount_;
-  std::fill(buffer_.begin(), buffer_.end(), uint8_t{0xFF});
+  if (!filled) std::fill(buffer_.begin(), buffer_.end(), uint8_t{0xFF});
+  filledAt_ = changeCount_;
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {

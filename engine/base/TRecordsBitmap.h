@@ -49,7 +49,9 @@ class TRecordsBitmap {
   // records, so its counts never name words that are not there.
   void SetBufferSize(int32_t byteCount);
   // Covers records 1 to n; the buffer grows to hold them and never shrinks here. Bits
-  // already in the buffer stay, grown bytes are 0.
+  // already in the buffer stay, grown bytes are 0, except that a set whose members are
+  // listed (ListedMembers) stays listed: its members past n leave it, bits and all. A
+  // set whose whole buffer was set (SetAll) stays so while the buffer does not grow.
   // A negative n is an engine error.
   void SetRecordCount(int32_t n);
 
@@ -69,9 +71,10 @@ class TRecordsBitmap {
     if (static_cast<uint32_t>(record) > bitCapacity_) {
       SetRecordCount(record);
     } else {
-      ++changeCount_;
       recordCount_ = record;
     }
+    // The bit is set outside any list of members.
+    ++changeCount_;
     const uint32_t bit = static_cast<uint32_t>(record - 1);
     buffer_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
   }
@@ -101,7 +104,9 @@ class TRecordsBitmap {
   void OrWith(const TRecordsBitmap& other);
   // Complements every word of the word count.
   void Invert();
-  // Every byte of the whole buffer 0, or 255.
+  // Every byte of the whole buffer 0, or 255. A cursor empties and fills its sets at
+  // every filter switch: a set still emptied (listed) or still filled since it last was
+  // is not written over again.
   void ClearAll();
   void SetAll();
   // Grows the buffer to the other's buffer size, takes its record count and copies
@@ -138,6 +143,8 @@ class TRecordsBitmap {
   std::array<int32_t, kListedMembers> listed_{};
   int32_t listedCount_ = 0;
   uint64_t listedAt_ = UINT64_MAX;
+  // The change count at which every byte of the buffer was last known to be 255.
+  uint64_t filledAt_ = UINT64_MAX;
 };
 
 }  // namespace korvel

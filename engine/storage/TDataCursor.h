@@ -50,6 +50,7 @@
 #include "engine/base/TRecordsBitmap.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/ParsedFilterText.h"
+#include "engine/expr/PreparedComparison.h"
 #include "engine/storage/RemoteFrame.h"
 #include "engine/storage/TBlobCursor.h"
 #include "engine/storage/TCursorIndex.h"
@@ -713,6 +714,10 @@ class TDataCursor {
   // False, the bitmap unchanged, when no index serves the field or the condition is
   // not one range.
   bool NarrowToConditionSlots(const TFilterCondition& condition, TRecordsBitmap& bitmap);
+  // The same with the candidates tested slot by slot: `bitmap` is emptied and given the
+  // condition's slots that `candidate` accepts.
+  bool NarrowToConditionSlots(const TFilterCondition& condition, const TFilter::TSlotTest& candidate,
+                              TRecordsBitmap& bitmap);
   // Tests the records of the set bits (all live slots for a callback-free parent)
   // with the filter's expression node (or its callback); a record whose answer is not
   // `wanted` is cleared.
@@ -740,6 +745,8 @@ class TDataCursor {
   void UndoActivation(const std::vector<TFilter*>& activated);
   void RecombineAfterRemoval();
   void FilterBaseBitmap(TRecordsBitmap& bitmap) const;
+  // Whether the records a filter starts from hold the slot.
+  bool InFilterBase(int32_t slot) const;
   int FindIndexForField(uint16_t field, bool ignoreCase, bool anyCase) const;
   uint8_t OptimizeNode(TExpToken* node, bool useEstimates, bool countKeys);
   bool ConditionOfNode(const TExpToken& node, TFilterCondition& condition) const;
@@ -1373,6 +1380,7 @@ class TDataCursor {
   TFilterLinks filterLinks_{*this};
   // The last filter text parsed, for a filter set again with another value.
   TParsedFilterText parsedFilter_;
+  TPreparedComparison preparedFilter_;
   bool hasDefaults_ = false;
   bool hasComputedFields_ = false;
   // The trees of the computed fields, referenced by handle (index + 1).

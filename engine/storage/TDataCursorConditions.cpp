@@ -105,7 +105,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
       condition.Operator = node.Operator == eoEqual ? eoIsNull : eoIsNotNull;
       condition.AnyCase = true;
     } else {
-      condition.Constants.push_back(node.Right);
+      condition.Constants = std::span(&node.Right, 1);
     }
     if (node.Kind == ekPartialCompare) {
       ignoreCase = ignoreCase || node.CaseInsensitive != 0;
@@ -117,7 +117,7 @@ bool TDataCursor::ConditionOfNode(const TExpToken& node, TFilterCondition& condi
     column = ConditionColumn(node.GetArgument(0), ignoreCase);
     upperColumn = ignoreCase;
     condition.Operator = node.Operator;
-    for (int32_t i = 1; i < node.ArgumentCount(); ++i) condition.Constants.push_back(node.GetArgument(i));
+    if (node.ArgumentCount() > 1) condition.Constants = std::span(node.Arguments).subspan(1);
     const bool between = node.Operator == eoBetween || node.Operator == eoNotBetween;
     if (condition.Constants.empty() || (between && condition.Constants.size() != 2)) return false;
   } else {
@@ -253,7 +253,7 @@ void TDataCursor::BuildConditionRanges(const TCursorIndex& index, const TFilterC
     PadIndexOrder(index, range.High.data(), length, false);
   };
   const auto anyValue = [&](TKeyRange& range) { keysOf(range, nullptr, 1); };
-  const std::vector<const TExpToken*>& constants = condition.Constants;
+  const std::span<TExpToken* const> constants = condition.Constants;
   switch (condition.Operator) {
     case eoIsNull: keysOf(included(), nullptr, 0); break;
     case eoIsNotNull: anyValue(included()); break;
@@ -349,6 +349,11 @@ bool TDataCursor::CollectConditionRecords(std::span<const TFilterCondition> cond
 // The slots a member of the bitmap keeps are gathered in place; a slot past the
 // bitmap's records is the same error as when its bit is set.
 bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRecordsBitmap& bitmap) {
+  return NarrowToConditionSlots(condition, [&bitmap](int32_t slot) { return bitmap.HasRecord(slot); }, bitmap);
+}
+
+bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, const TFilter::TSlotTest& candidate,
+                                         TRecordsBitmap& bitmap) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return false;
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
@@ -364,7 +369,7 @@ bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, TRec
   KeepConditionRanges(std::move(ranges));
   size_t kept = 0;
   for (const int32_t slot : slots) {
-    if (bitmap.HasRecord(slot)) slots[kept++] = slot;
+    if (candidate(slot)) slots[kept++] = slot;
   }
   bitmap.ClearAll();
   for (size_t i = 0; i < kept; ++i) bitmap.IncludeRecord(slots[i]);

@@ -71,16 +71,24 @@ void TDataCursor::NormaliseComparisons(TExpToken* node) {
   }
 }
 
+// A filter text of the form the cursor kept prepared last ("ID = 5" after "ID = 4")
+// becomes its tree without a check and a preparation of its own (PreparedComparison.h).
 TFilter* TDataCursor::AddFilter(const std::string& text, const TFilterOptions& options) {
   RequireFilterRoom();
   ExpressionHolder parsed(ParseFilter(text));
-  CheckFilter(parsed.get());
-  NormaliseComparisons(parsed.get());
   const ConstantEvaluator evaluate =
       BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
-  return AddFilter(
-      ExpressionHolder(PrepareExpression(parsed.get(), evaluate, options.CaseInsensitive, options.NoPartialCompare)),
-      options);
+  const uint32_t preparation = (options.CaseInsensitive ? 1u : 0u) | (options.NoPartialCompare ? 2u : 0u);
+  if (preparedFilter_.Prepare(*parsed, filterLinks_.ColumnInfo(), evaluate, preparation)) {
+    return AddFilter(std::move(parsed), options);
+  }
+  ExpressionHolder unchecked(TPreparedComparison::HasForm(*parsed) ? CloneExpression(parsed.get()) : nullptr);
+  CheckFilter(parsed.get());
+  NormaliseComparisons(parsed.get());
+  ExpressionHolder prepared(
+      PrepareExpression(parsed.get(), evaluate, options.CaseInsensitive, options.NoPartialCompare));
+  preparedFilter_.Keep(std::move(unchecked), *prepared, preparation);
+  return AddFilter(std::move(prepared), options);
 }
 
 TFilter* TDataCursor::AddFilter(ExpressionHolder expression, const TFilterOptions& options) {
@@ -269,6 +277,10 @@ void TDataCursor::FilterBaseBitmap(TRecordsBitmap& bitmap) const {
   if (inRange_.RecordCount() > 0) bitmap.AndWith(inRange_);
 }
 
+bool TDataCursor::InFilterBase(int32_t slot) const {
+  return live_.HasRecord(slot) && (inRange_.RecordCount() == 0 || inRange_.HasRecord(slot));
+}
+
 // Fills the bitmaps of the active filters (or of `only`) from the live and range
 // bitmaps; a filter that runs after the others starts from what they passed.
 void TDataCursor::EvaluateFilters(TFilter* only) {
@@ -276,8 +288,13 @@ void TDataCursor::EvaluateFilters(TFilter* only) {
     TFilter& filter = *entry;
     if (!filter.Active()) continue;
     if (only != nullptr && &filter != only) continue;
+    const bool afterOthers = filter.OptimizationLevel() != 2 && filter.RunAfterOthers();
+    if (!afterOthers &&
+        filter.EvaluateFromFewKeys([this](int32_t slot) { return InFilterBase(slot); }, live_.RecordCount())) {
+      continue;
+    }
     FilterBaseBitmap(filter.Records());
-    if (filter.OptimizationLevel() != 2 && filter.RunAfterOthers()) {
+    if (afterOthers) {
       for (auto& before : filters_) {
         if (before.get() == &filter) break;
         if (before->Active()) filter.Records().AndWith(before->Records());

@@ -45,6 +45,8 @@ class TFilter {
  public:
   using TCallback =
       std::function<bool(void* owner, TDataCursor& cursor, const uint8_t* record, int32_t slot)>;
+  // Whether a slot is among the records a filter starts from.
+  using TSlotTest = std::function<bool(int32_t slot)>;
 
   // TFilter.Create. A callback filter has level 0 and no expression. An expression is
   // freed with the filter when `ownsExpression`.
@@ -79,6 +81,12 @@ class TFilter {
 
   // The bitmap holds the candidate records; afterwards the records that pass.
   void Evaluate();
+  // A filter of one condition of few keys (a filter on one key value) built straight
+  // from the slots of its keys that `candidate` accepts, its bitmap covering `records`
+  // records: a bitmap of the candidates (a copy of the table's live records) would cost
+  // more than the filter's own work at a few hundred thousand records. False, nothing
+  // built, for any other filter.
+  bool EvaluateFromFewKeys(const TSlotTest& candidate, int32_t records);
   // A written record: its bit set, then cleared when the record fails.
   void AddRecord(int32_t slot, const uint8_t* record);
   void RemoveRecord(int32_t slot);

@@ -4,7 +4,7 @@
 // constants. The optimiser counts its keys, the filter collects its records.
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace korvel {
 
@@ -20,8 +20,11 @@ struct TFilterCondition {
   bool AnyCase = false;
   // Leading characters compared of a string (0: the whole value).
   int32_t PartialLength = 0;
-  // The compared values: one, the IN list, or the two BETWEEN bounds; never null.
-  std::vector<const TExpToken*> Constants;
+  // The compared values: one, the IN list, or the two BETWEEN bounds; never null. They
+  // are the operands of the condition's node as it holds them, which the condition
+  // does not outlive: a filter switch reads a condition several times, and a list of
+  // its own would be made and freed each time.
+  std::span<TExpToken* const> Constants;
 };
 
 // The condition with the opposite answer for records whose column has a value

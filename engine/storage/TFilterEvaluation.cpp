@@ -29,6 +29,9 @@ bool IsJunction(const TExpToken& node) {
   return node.Kind == ekBinary && (node.Operator == eoAnd || node.Operator == eoOr);
 }
 
+// A condition whose keys were counted few (the keys of one value).
+bool HasFewKeys(const TExpToken& node) { return node.EstimatedCount >= 0 && node.EstimatedCount <= kFewKeys; }
+
 }  // namespace
 
 // The keys pay when the candidates' records hold at least as many bytes as the keys to
@@ -65,6 +68,24 @@ void TFilter::EvaluateNode(TRecordsBitmap& bitmap, TExpToken* node, bool negated
   } else {
     EvaluateCondition(bitmap, *node, negated);
   }
+}
+
+// The filter's own expression is such a condition, and its keys are read whatever the
+// candidates: UseIndexFor weighs them against one candidate at most, whose absence
+// leaves no record either way.
+bool TFilter::EvaluateFromFewKeys(const TSlotTest& candidate, int32_t records) {
+  if (isCallback_ || expression_ == nullptr || records == 0) return false;
+  const TExpToken& node = *expression_;
+  const int64_t recordSize = cursor_.RecordBufferSize();
+  if (node.OptimizeLevel == 0 || !HasFewKeys(node) || recordSize <= 0 || node.EstimatedCost > recordSize) {
+    return false;
+  }
+  TFilterCondition condition;
+  uint16_t textField = 0;
+  std::string searchText;
+  if (cursor_.TextSearchOfNode(node, textField, searchText) || !cursor_.ConditionOfNode(node, condition)) return false;
+  records_->SetRecordCount(records);
+  return cursor_.NarrowToConditionSlots(condition, candidate, *records_);
 }
 
 // AND (or a negated OR) narrows the candidates side by side, the indexed side first;
@@ -125,7 +146,7 @@ void TFilter::EvaluateCondition(TRecordsBitmap& bitmap, const TExpToken& node, b
   }
   if (cursor_.ConditionOfNode(node, condition)) {
     if (negated) condition.Operator = OppositeConditionOperator(condition.Operator);
-    const bool fewKeys = !negated && node.EstimatedCount >= 0 && node.EstimatedCount <= kFewKeys;
+    const bool fewKeys = !negated && HasFewKeys(node);
     if (fewKeys && cursor_.NarrowToConditionSlots(condition, bitmap)) return;
     PooledBitmap found;
     (*found).SetRecordCount(bitmap.RecordCount());

@@ -440,8 +440,13 @@ TEST(TRecordsBitmap, ListedMembersAreTheMembersOfAnEmptiedSet) {
        [](TRecordsBitmap& b) { for (int32_t n = 1; n <= TRecordsBitmap::kListedMembers; ++n) b.IncludeRecord(n * 5); }, true},
       {"one more", [](TRecordsBitmap& b) { for (int32_t n = 0; n <= TRecordsBitmap::kListedMembers; ++n) b.IncludeRecord(n * 5 + 1); }, false},
       {"a member past the records", [](TRecordsBitmap& b) { b.IncludeRecord(4); try { b.IncludeRecord(201); } catch (...) {} }, false},
-      {"SetRecordCount", [](TRecordsBitmap& b) { b.IncludeRecord(4), b.SetRecordCount(100); }, false},
+      {"SetRecordCount below no member", [](TRecordsBitmap& b) { b.IncludeRecord(4), b.SetRecordCount(100); }, true},
+      {"SetRecordCount below a member", [](TRecordsBitmap& b) { b.IncludeRecord(4), b.IncludeRecord(150), b.SetRecordCount(100); }, true},
+      {"SetRecordCount to none and back", [](TRecordsBitmap& b) { b.IncludeRecord(4), b.SetRecordCount(0), b.SetRecordCount(200); }, true},
+      {"SetRecordCount grown", [](TRecordsBitmap& b) { b.IncludeRecord(4), b.SetRecordCount(5000), b.IncludeRecord(4100); }, true},
       {"IncludeNextRecord", [](TRecordsBitmap& b) { b.SetRecordCount(199), b.IncludeNextRecord(); }, false},
+      {"IncludeNextRecord into a new word", [](TRecordsBitmap& b) { b.SetRecordCount(192), b.IncludeNextRecord(); }, false},
+      {"IncludeNextRecord grown", [](TRecordsBitmap& b) { b.SetRecordCount(2048), b.IncludeNextRecord(); }, false},
       {"IncludeNextRecords", [](TRecordsBitmap& b) { b.SetRecordCount(190), b.IncludeNextRecords(3); }, false},
       {"OrWith", [&](TRecordsBitmap& b) { b.OrWith(other); }, false},
       {"AndWith", [&](TRecordsBitmap& b) { b.IncludeRecord(4), b.AndWith(other); }, false},
@@ -485,4 +490,35 @@ TEST(TRecordsBitmap, ListedMembersAreTheMembersOfAnEmptiedSet) {
   fresh.SetRecordCount(10);
   std::span<const int32_t> members;
   EXPECT_FALSE(fresh.ListedMembers(members));
+}
+
+// SetAll leaves a set that is still filled as it is: whatever change came between must
+// have ended that, or a cleared member or grown bytes would stay out of the filled set.
+TEST(TRecordsBitmap, SetAllFillsTheWholeBufferAfterAnyChange) {
+  TRecordsBitmap empty;
+  empty.SetRecordCount(2000);
+  struct Case {
+    const char* what;
+    std::function<void(TRecordsBitmap&)> operation;
+  } cases[] = {
+      {"nothing", [](TRecordsBitmap&) {}},
+      {"SetRecordCount smaller and back", [](TRecordsBitmap& b) { b.SetRecordCount(0), b.SetRecordCount(200); }},
+      {"SetRecordCount grown", [](TRecordsBitmap& b) { b.SetRecordCount(5000); }},
+      {"ExcludeRecord", [](TRecordsBitmap& b) { b.ExcludeRecord(7); }},
+      {"ClearAll", [](TRecordsBitmap& b) { b.ClearAll(); }},
+      {"AndWith", [&](TRecordsBitmap& b) { b.AndWith(empty); }},
+      {"Invert", [](TRecordsBitmap& b) { b.Invert(); }},
+      {"Assign", [&](TRecordsBitmap& b) { b.Assign(empty); }},
+      {"SetBufferSize grown", [](TRecordsBitmap& b) { b.SetBufferSize(4096); }},
+      {"SetBufferSize freed", [](TRecordsBitmap& b) { b.SetBufferSize(0), b.SetRecordCount(200); }},
+  };
+  for (const Case& c : cases) {
+    TRecordsBitmap bitmap;
+    bitmap.SetRecordCount(200);
+    bitmap.SetAll();
+    c.operation(bitmap);
+    bitmap.SetAll();
+    bitmap.SetRecordCount(bitmap.BufferSize() * 8);
+    EXPECT_EQ(bitmap.CountRecords(), bitmap.BufferSize() * 8) << c.what;
+  }
 }

@@ -530,6 +530,32 @@ TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterItsRecordCameOrWentShowsTh
   }
 }
 
+// A filter on one key lists its few records, and so does the view built from it, which
+// a walk on an index other than the key's asks about every entry: key after key,
+// switched off and on again, and while the cursor appends records past the room its
+// sets had (2,048 records), the view holds the key's record and no other.
+TEST_F(CursorFilterViewTest, AKeyFilterViewHoldsItsKeysRecordAlone) {
+  TDataCursor& cursor = OpenCursor("People");
+  int32_t last = 10;
+  for (int32_t n = 1; n <= last; ++n) AppendNumbered(cursor, n);
+  cursor.SetIndexName("ByName");
+  for (const int32_t key : {5, 2050, 3, 3000, 2099}) {
+    SCOPED_TRACE(::testing::Message() << "Num = " << key);
+    TFilter* filter = Add(cursor, "Num = " + std::to_string(key), true, true);
+    cursor.ActivateFilter(filter);
+    if (key == 2050) {
+      while (last < 2100) AppendNumbered(cursor, ++last);
+    }
+    const std::vector<int32_t> expected = key <= last ? std::vector<int32_t>{key} : std::vector<int32_t>{};
+    EXPECT_EQ(Numbers(cursor), expected);
+    EXPECT_EQ(cursor.GetRecordCount(), static_cast<int32_t>(expected.size()));
+    cursor.DeactivateFilter(filter);
+    cursor.ActivateFilter(filter);
+    EXPECT_EQ(Numbers(cursor), expected);
+    cursor.DropFilter(filter);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
+#include "engine/expr/ExpressionImage.h"
 #include "engine/expr/TExpToken.h"
 #include "engine/storage/tests/CursorFixture.h"
 #include "platform/text/Gbk.h"
@@ -304,6 +305,70 @@ TEST_F(CursorFiltersTest, FractionAgainstIntegerColumn) {
     EXPECT_EQ(Filtered(cursor, "I <> 2.5"), (std::set<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(Filtered(cursor, "I BETWEEN 1.5 AND 3.5"), (std::set<int32_t>{2, 3}));
     EXPECT_EQ(Filtered(cursor, "I IN (2.5, 3)"), (std::set<int32_t>{3}));
+  }
+}
+
+// A filter text that differs from the one before only in its integer is made from the
+// tree the cursor kept of that one: the tree and the rows are those a cursor that never
+// saw a filter makes of the text, for every comparison, an integer a float column
+// converts, texts of other forms between, and a column of the same name and another
+// type after the cursor was opened on another table.
+TEST_F(CursorFiltersTest, AFilterMadeFromTheKeptTreeIsTheOneAFreshCursorMakes) {
+  MakeFilterTable("T", 0, true, false);
+  TTableDefinition floats;
+  floats.Fields = LayFields({FloatField("I"), FloatField("F"), StringField("S", kTextSize)});
+  floats.PrimaryIndex = TIndexDescriptor();
+  MakeTable("V", floats);
+  const std::vector<TRow> rows = RandomRows(5, 60);
+  // V's I is a float column holding T's integers; V has no F values.
+  const auto floatRow = [](const TRow& row) {
+    std::vector<uint8_t> bytes(9 + 9 + kTextSize + 2, 0);
+    if (row.I) {
+      const double value = *row.I;
+      bytes[0] = 1;
+      std::memcpy(&bytes[1], &value, 8);
+    }
+    if (row.S) {
+      bytes[18] = 1;
+      std::memcpy(&bytes[19], row.S->data(), std::min<size_t>(row.S->size(), kTextSize));
+    }
+    return bytes;
+  };
+  TDataCursor& writerT = OpenCursor("T");
+  TDataCursor& writerV = OpenCursor("V");
+  for (const TRow& row : rows) {
+    AppendRecord(writerT, RowBytes(row));
+    AppendRecord(writerV, floatRow(row));
+  }
+  const auto image = [](TDataCursor& cursor, const std::string& text) {
+    TFilter* filter = cursor.AddFilter(text, {});
+    ByteBuffer bytes;
+    SaveExpressionWithArguments(filter->Expression(), bytes);
+    cursor.DropFilter(filter);
+    return bytes;
+  };
+  std::vector<std::string> texts;
+  for (const std::string& op : kOperators) {
+    for (const char* value : {"1", "2", "2147483647", "0"}) texts.push_back("I " + op + " " + value);
+  }
+  for (const char* text : {"F = 2", "F = 3", "I = 2 AND F > 0", "I = 3", "S = 'a'", "I = 1", "I = -1", "2 = I",
+                           "I = 2"}) {
+    texts.push_back(text);
+  }
+  TDataCursor& kept = OpenCursor("T");
+  for (const char* table : {"T", "V"}) {
+    if (std::string(table) == "V") {
+      kept.Close();
+      kept.SetTableName(table);
+      kept.Open();
+    }
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(table) + ": " + text);
+      TDataCursor& fresh = OpenCursor(table);
+      EXPECT_EQ(image(kept, text), image(fresh, text));
+      EXPECT_EQ(Filtered(kept, text), Filtered(fresh, text));
+      fresh.Close();
+    }
   }
 }
 
