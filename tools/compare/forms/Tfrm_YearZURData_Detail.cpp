@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 
@@ -65,14 +66,20 @@ Tfrm_YearZURData_Detail::Tfrm_YearZURData_Detail(QWidget* owner, std::string mod
   if (mode_ == "edit") {
     edt_Year->setText(platform::ToQString(year));
     edt_Year->setEnabled(false);
-    if (year == years_.CoverTitle().substr(0, 4)) edt_DataPath->setText(platform::ToQString(years_.OwnDataFolder()));
+    if (year == years_.CoverTitle().substr(0, 4)) ShowFolder(years_.OwnDataFolder());
   }
 }
 
 void Tfrm_YearZURData_Detail::btn_BrowseClick() {
   const auto folder = platform::Dialogs().SelectFolder(
       {platform::Gbk("请选择Data路径"), std::string(), platform::ToGbk(edt_DataPath->text())});
-  if (folder) edt_DataPath->setText(platform::ToQString(*folder));
+  if (folder) ShowFolder(*folder);
+}
+
+// The field shows a folder as the user knows it ("/home/u/WinZUR/Data"), not in the
+// programs' inner Windows form; the import reads either form.
+void Tfrm_YearZURData_Detail::ShowFolder(const std::string& folder) {
+  edt_DataPath->setText(platform::ToQString(platform::ShownPath(folder)));
 }
 
 void Tfrm_YearZURData_Detail::btn_OkClick() {

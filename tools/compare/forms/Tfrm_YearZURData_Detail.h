@@ -19,6 +19,7 @@ class Tfrm_YearZURData_Detail : public QDialog {
   Tfrm_YearZURData_Detail(QWidget* owner, std::string mode, const std::string& year, const YearData& years);
 
   void btn_BrowseClick();
+  void ShowFolder(const std::string& folder);
   // Checks the year and the folder, replaces the year and closes with result 1.
   void btn_OkClick();
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/ShownPath.h"
 #include "platform/text/Gbk.h"
 #include "platform/dialogs/ScriptedDialogService.h"
 #include "platform/qt/QtText.h"
@@ -152,12 +153,23 @@ TEST_F(YearFormsTest, TheYearManagerAndTheImportDialogOnTheScreen) {
   Tfrm_YearZURData_Detail detail(&Manager(), "edit", "2012", years_);
   detail.show();
   QApplication::processEvents();
-  EXPECT_EQ(detail.edt_DataPath->text(), platform::ToQString(ExeDir() + "Data"));
+  // A folder reads as the user knows it, never in the inner Windows form, whether the
+  // dialog names the program's own or the user browses to one.
+  EXPECT_EQ(detail.edt_DataPath->text(), platform::ToQString(platform::ShownPath(ExeDir() + "Data")));
+  EXPECT_FALSE(detail.edt_DataPath->text().contains('\\'));
+  dialogs_.AnswerFolder(ExeDir() + "old\\data");
+  detail.btn_BrowseClick();
+  EXPECT_EQ(detail.edt_DataPath->text(), platform::ToQString(platform::ShownPath(ExeDir() + "old\\data")));
+  EXPECT_FALSE(detail.edt_DataPath->text().contains('\\'));
   const std::string suffix = "-" + QApplication::platformName().toStdString() + ".png";
   EXPECT_TRUE(Manager().grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-year-manager" + suffix)));
   EXPECT_TRUE(detail.grab().save(QString::fromStdString(std::string(TEST_HELPER_DIR) + "/duvex-import" + suffix)));
   for (QWidget* widget : {static_cast<QWidget*>(&Manager()), static_cast<QWidget*>(&detail)})
     for (const QString& text : platform::ShownTexts(widget)) EXPECT_FALSE(text.contains("Cancel")) << text.toStdString();
+  // The folder as shown is the one imported.
+  detail.btn_OkClick();
+  EXPECT_TRUE(dialogs_.Messages().empty());
+  EXPECT_EQ(detail.result(), 1);
 }
 
 TEST_F(YearFormsTest, CompareClosesWithResultOne) {
