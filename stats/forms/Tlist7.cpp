@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
+#include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/Gbk.h"
 #include "stats/ExchangeLists.h"
@@ -34,7 +36,17 @@ void Tlist7::FormShow() { ListSubmissionChoice(*this, main_); }
 
 void Tlist7::FolderButtonClick() {
   if (std::optional<std::string> folder = platform::Dialogs().SelectFolder(platform::FolderRequest{}))
-    Edit1->setText(platform::ToQString(*folder));
+    Edit1->setText(platform::ToQString(platform::ShownPath(*folder)));
+}
+
+std::string Tlist7::ChosenFolder() {
+  std::string folder = platform::ToGbk(Edit1->text());
+  if (!folder.empty() && platform::IsPathDelimiter(folder.back())) return folder;
+  // The closing delimiter follows the form the folder is shown in: a Linux path is
+  // never shown with a backslash.
+  folder += !folder.empty() && folder.front() == '/' ? '/' : '\\';
+  Edit1->setText(platform::ToQString(folder));
+  return folder;
 }
 
 void Tlist7::SearchUnits(const std::string& keyword) {

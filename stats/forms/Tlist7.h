@@ -1,7 +1,8 @@
 #pragma once
 // Tlist7: the choice of the batch submission ("套表数据批量上报"): any number of
 // units, the report sets of the current system and the folder to write to (Edit1,
-// "C:\TBSB" at first, "..." chooses one). OK writes the batch manifest.
+// "C:\TBSB" at first; "..." chooses one, shown as the user knows it). OK writes the
+// batch manifest.
 
 #include "stats/forms/ExchangeSelectForm.h"
 
@@ -17,6 +18,8 @@ class Tlist7 : public ExchangeSelectForm {
   QPushButton* FolderButton = nullptr;  // ...
 
   void FolderButtonClick();
+  // The folder to write to, with its closing delimiter, which the field then shows too.
+  std::string ChosenFolder();
 
  protected:
   void FormShow() override;

@@ -120,10 +120,7 @@ Tsbdata1::Tsbdata1(TmainData& main, Tlist7& list, QWidget* parent)
 void Tsbdata1::Run() {
   Tsbdata::Run();
   if (!isVisible() || !names) return;
-  std::string folder = platform::ToGbk(folderList_.Edit1->text());
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  folderList_.Edit1->setText(platform::ToQString(folder));
-  WriteMedium(ExchangeNames(main_.exeDir(), folder, names->systemNumber()));
+  WriteMedium(ExchangeNames(main_.exeDir(), folderList_.ChosenFolder(), names->systemNumber()));
 }
 
 }  // namespace stats

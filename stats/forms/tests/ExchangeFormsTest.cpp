@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "stats/forms/Tflist.h"
 #include "stats/forms/Tlist2.h"
 #include "stats/forms/Tlist3.h"
+#include "stats/forms/Tlist7.h"
 #include "stats/forms/Tsbdata.h"
 #include "stats/forms/Tmain.h"
 #include "stats/SubmissionManifest.h"
@@ -225,6 +229,35 @@ TEST_F(ExchangeFormsTest, SubmissionFromTheMainWindowWritesTheFloppy) {
   forms.main().Action("N18")->trigger();
   EXPECT_EQ(medium.ReadText("sbtb5.dat"), Gbk("4.甲\r\n赵六\r\n8888\r\n1.基本\r\n"));
   EXPECT_TRUE(std::filesystem::exists(medium.Linux("dat5/sb1.blb")));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n套 表 数 据 上 报 成 功 !\r\n"));
+}
+
+// 套表数据批量上报 to a folder the user browsed to: the field shows it as the user knows
+// it, before and after the sets are written there, never in the inner form with
+// backslashes.
+TEST_F(ExchangeFormsTest, BatchSubmissionShowsTheBrowsedFolderAsTheUserKnowsIt) {
+  folderA.WriteText("public/data.dat", Gbk("统计(1.基本)\r\n1\r\n\r\n\r\n某局\r\n\r\n\r\n赵六\r\n8888\r\n"));
+  std::filesystem::create_directories(medium.Linux("batch"));
+  const std::string exeDir = a->exeDir();
+  a.reset();
+  StatsForms forms(exeDir, 3);
+  forms.main().exitProcess = [](int) {};
+  Tlist7& list = *forms.exchange().list7;
+  platform::WhenShown<QDialog>([&](QDialog* shown) {
+    ASSERT_EQ(shown, &list);
+    dialogs.AnswerFolder(medium.Win("batch"));
+    QTest::mouseClick(list.FolderButton, Qt::LeftButton);
+    EXPECT_EQ(list.Edit1->text().toStdString(), medium.Linux("batch"));
+    Check(list.CheckListBox1, 1);
+    Check(list.CheckListBox2, 0);
+    list.Button1->click();
+  });
+  forms.main().Action("N10")->trigger();
+  EXPECT_EQ(list.Edit1->text().toStdString(), medium.Linux("batch") + "/");
+  // The sets went where the field says.
+  EXPECT_TRUE(std::filesystem::exists(medium.Linux("batch/sbtb5.dat")));
+  EXPECT_TRUE(std::filesystem::exists(medium.Linux("batch/dat5/sb1.blb")));
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].text, Gbk("\r\n套 表 数 据 上 报 成 功 !\r\n"));
 }
