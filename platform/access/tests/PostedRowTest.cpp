@@ -62,7 +62,9 @@ TEST_F(AccessFixture, APostShowsWhatTheDatabaseMadeOfItsRow) {
     connection.BeginTrans();
     EditAndPost(*query, c.field, c.first);
     EXPECT_EQ(query->FieldByName(c.shown)->AsString(), c.shownAfterFirst);
-    if (c.between) ASSERT_EQ(sqlite3_exec(connection.Handle(), c.between, nullptr, nullptr, nullptr), SQLITE_OK);
+    if (c.between) {
+      ASSERT_EQ(sqlite3_exec(connection.Handle(), c.between, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     EditAndPost(*query, c.field, c.second);
     EXPECT_EQ(query->FieldByName(c.shown)->AsString(), c.shownAfterSecond);
     connection.CommitTrans();

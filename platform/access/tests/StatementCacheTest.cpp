@@ -95,7 +95,9 @@ TEST_F(AccessFixture, AKeptSelectShowsTheTableAsItIsNow) {
     const auto define = [&](const std::string& sql) {
       if (maker == ThisConnection) connection.Execute(sql);
       if (maker == AnotherConnection) other.Execute(sql);
-      if (maker == SqliteOnThisHandle) ASSERT_EQ(sqlite3_exec(connection.Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      if (maker == SqliteOnThisHandle) {
+        ASSERT_EQ(sqlite3_exec(connection.Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      }
     };
     connection.Execute("CREATE TABLE T (A INTEGER, B varchar(10))");
     connection.Execute("INSERT INTO T (A, B) VALUES (1, 'one')");
