@@ -82,7 +82,8 @@ TExpToken* CloneExpressionTree(const TExpToken* tree) {
     copy->Assign(*source);
     copy->Child = copy->Right = nullptr;
     for (TExpToken*& argument : copy->Arguments) argument = nullptr;
-    auto copyLink = [&pending](const TExpToken* from, TExpToken*& to) {
+    // The list is this thread's own (thread_local), reached without a capture.
+    auto copyLink = [](const TExpToken* from, TExpToken*& to) {
       if (from == nullptr) return;
       to = AcquireExpToken();
       pending.emplace_back(from, to);
