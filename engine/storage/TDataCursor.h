@@ -1144,6 +1144,7 @@ class TDataCursor {
   bool WalkLimits(const uint8_t*& low, const uint8_t*& high) const;
   void MoveToEdge(bool first);
   bool StandsOnOnlyVisibleEntry() const;
+  bool StandsOnEdgeOfWholeIndex(bool first) const;
   bool ShowsOneRecordOnce() const;
   bool SkipOnce(int32_t n);
   // Skip(n) by one record (-1 or 1) off the first (last) record of the view that the

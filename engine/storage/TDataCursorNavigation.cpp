@@ -220,7 +220,7 @@ void TDataCursor::MoveToEdge(bool first) {
     ClearPosition();
     return;
   }
-  if (StandsOnOnlyVisibleEntry()) {
+  if (StandsOnOnlyVisibleEntry() || StandsOnEdgeOfWholeIndex(first)) {
     atBeginning_ = atEnd_ = false;
     return;
   }
@@ -259,6 +259,15 @@ bool TDataCursor::StandsOnOnlyVisibleEntry() const {
   const uint8_t* key = page_.Key(entry_);
   return !KeyBeyondRange(key, true) && !KeyBeyondRange(key, false) && !KeyBeyondFilterBound(key, true) &&
          !KeyBeyondFilterBound(key, false);
+}
+
+// Without a filter or a range the view is the whole index: the cursor that SetToBegin
+// (SetToEnd) left on the first (last) entry of a current copy of the first (last) leaf
+// stands where the move to that edge ends, and the step that follows it (a dataset's
+// First reads the record at once) needs no copy of the leaf again.
+bool TDataCursor::StandsOnEdgeOfWholeIndex(bool first) const {
+  if (bitmapNavigation_ || rangeActive_ || page_.Number == 0 || entry_ != (first ? 1 : page_.Count)) return false;
+  return CopiedLeafAnswers(page_, leafCopiedAt_, entry_, {nullptr, first});
 }
 
 // The view shows one record, at one entry of the active index.
@@ -917,9 +926,11 @@ int32_t TDataCursor::ReadNeighbour(uint8_t* buffer, bool forward) {
 // memory for where the record of the entry 2 * kRecordsAskedAhead steps on lies, and
 // for the record itself of the entry kRecordsAskedAhead steps on, whose place the step
 // before asked for (the first step of a walk asks for all of them), and the waits
-// overlap the steps between.
+// overlap the steps between. A view of one record has no record coming: the entries
+// after it in its leaf are not visible, and asking for their records is work for no read.
 void TDataCursor::AskForComingRecords(int32_t slot, bool forward) {
   if (page_.Number == 0 || entry_ < 1 || entry_ > page_.Count || page_.Link(entry_) != slot) return;
+  if (ShowsOneRecordOnce()) return;
   const TDataFile& file = DataFile();
   const int step = forward ? 1 : -1;
   const auto inLeaf = [&](int j) { return j >= 1 && j <= page_.Count; };

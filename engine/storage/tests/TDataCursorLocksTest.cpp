@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TFileList.h"
 #include "engine/storage/tests/CursorFixture.h"
@@ -47,6 +49,33 @@ class CursorLocksTest : public CursorTest {
     const int32_t slot = cursor.GetPhysicalRecordNo();
     cursor.SetIndexNumber(index);
     return slot;
+  }
+  // Runs the change on the table in a child process that opens it as a program of its
+  // own would, and waits for it.
+  void ChangeInAnotherProcess(const std::function<void(TDataCursor& writer)>& change) {
+    const std::string location = folder.Win("");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int status = 0;
+      try {
+        FinalizeFileList();
+        InitializeFileList();
+        TDataSession* own = CreateSession();
+        TDataDirectory* dir = own->OpenDirectory("Child", location, false);
+        TDataCursor writer(*dir);
+        writer.SetTableName("People");
+        writer.Open();
+        change(writer);
+        writer.Close();
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   TTableDefinition definition;
 };
@@ -162,32 +191,11 @@ TEST_F(CursorLocksTest, AnotherProcessesChangesAreSeenAndThePositionKept) {
       TDataCursor& reader = OpenCursor("People");
       reader.SetIndexNumber(index);
       GoTo(reader, 30);
-      const std::string location = folder.Win("");
-      pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        // The child opens the table as a program of its own would.
-        int status = 0;
-        try {
-          FinalizeFileList();
-          InitializeFileList();
-          TDataSession* own = CreateSession();
-          TDataDirectory* dir = own->OpenDirectory("Child", location, false);
-          TDataCursor writer(*dir);
-          writer.SetTableName("People");
-          writer.Open();
-          AppendNumbered(writer, 35);
-          AppendNumbered(writer, 25);
-          DeleteRecord(writer, SlotOf(writer, 20));
-          writer.Close();
-        } catch (...) {
-          status = 1;
-        }
-        ::_exit(status);
-      }
-      int status = -1;
-      ::waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ChangeInAnotherProcess([](TDataCursor& writer) {
+        AppendNumbered(writer, 35);
+        AppendNumbered(writer, 25);
+        DeleteRecord(writer, SlotOf(writer, 20));
+      });
       // Index order: 10 25 30 35 40. In record order 40 still follows 30 in its slot.
       ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
       EXPECT_EQ(NumberOf(reader), index == 0 ? 35 : 40) << int(index);
@@ -213,6 +221,25 @@ TEST_F(CursorLocksTest, AnotherProcessesChangesAreSeenAndThePositionKept) {
 }  // namespace
 
 namespace {
+
+// Under strict change detection the step after SetToBegin (SetToEnd) sees another
+// process's record beyond that edge, though the cursor still holds a copy of the edge
+// leaf as its own process's cache had it.
+TEST_F(CursorLocksTest, AStepOffAnEdgeSeesAnotherProcessesRecordBeyondIt) {
+  session->SetStrictChangeDetection(true);
+  TDataCursor& reader = OpenCursor("People");
+  for (const bool forward : {true, false}) {
+    const int32_t beyond = forward ? 5 : 50;
+    if (forward) {
+      reader.SetToBegin();
+    } else {
+      reader.SetToEnd();
+    }
+    ChangeInAnotherProcess([beyond](TDataCursor& writer) { AppendNumbered(writer, beyond); });
+    ASSERT_EQ(forward ? reader.GetNextRecord(nullptr) : reader.GetPriorRecord(nullptr), 0);
+    EXPECT_EQ(NumberOf(reader), beyond) << (forward ? "forward" : "backward");
+  }
+}
 
 // A cursor before its first record (or after its last) stays there when the table
 // changes under it: the next read gives the new first (last) record.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <numeric>
 
 #include "engine/storage/tests/CursorFixture.h"
 
@@ -391,6 +393,66 @@ TEST_F(CursorNavigationTest, AStepInsideALeafGivesTheKeyAddedNextToItMeanwhile) 
                                                     : std::vector<int32_t>{60, 55, 50, 45, 40, 35, 30, 25, 20, 15, 10, 5};
       EXPECT_EQ(seen, expected);
       cursor.Close();
+    }
+  }
+}
+
+// SetToBegin (SetToEnd) leaves the cursor on the first (last) entry of its copy of the
+// edge leaf, and the step after it reads that entry's record without copying the leaf
+// again while the copy holds what the index holds. Whatever changed the edge between
+// the move and the step, by the cursor itself or by another cursor on the table, the
+// steps give the records a cursor that moves there afresh gives.
+TEST_F(CursorNavigationTest, StepsOffAnEdgeGiveTheEdgeAsTheIndexHoldsItThen) {
+  TDataCursor& cursor = OpenCursor("People");
+  TDataCursor& other = OpenCursor("People");
+  // Enough keys for several leaves, so that the first and last leaves differ.
+  std::vector<int32_t> numbers(2000);
+  std::iota(numbers.begin(), numbers.end(), 1000);
+  Fill(cursor, numbers);
+  int32_t below = 999, above = 3000;
+  const auto step = [](TDataCursor& c, bool forward) {
+    return forward ? c.GetNextRecord(nullptr) : c.GetPriorRecord(nullptr);
+  };
+  const auto moveToEdge = [](TDataCursor& c, bool forward) {
+    if (forward) {
+      c.SetToBegin();
+    } else {
+      c.SetToEnd();
+    }
+  };
+  // The first two records a cursor opened now reads from the edge.
+  const auto freshSteps = [&](bool forward) {
+    TDataCursor& fresh = OpenCursor("People");
+    moveToEdge(fresh, forward);
+    std::vector<int32_t> seen;
+    while (seen.size() < 2 && step(fresh, forward) == 0) seen.push_back(NumberOf(fresh));
+    fresh.Close();
+    return seen;
+  };
+  const auto deleteEdge = [&](bool forward) {
+    moveToEdge(other, forward);
+    ASSERT_EQ(step(other, forward), 0);
+    other.DeleteRecord(nullptr, false);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(bool forward)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](bool) {}},
+      {"own append beyond the edge", [&](bool forward) { AppendNumbered(cursor, forward ? below-- : above++); }},
+      {"another cursor's append beyond the edge", [&](bool forward) { AppendNumbered(other, forward ? below-- : above++); }},
+      {"another cursor's delete of the edge record", deleteEdge},
+  };
+  for (const bool forward : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (forward ? ", forward" : ", backward"));
+      moveToEdge(cursor, forward);
+      c.change(forward);
+      const std::vector<int32_t> expected = freshSteps(forward);
+      std::vector<int32_t> seen;
+      while (seen.size() < 2 && step(cursor, forward) == 0) seen.push_back(NumberOf(cursor));
+      EXPECT_EQ(seen, expected);
     }
   }
 }
