@@ -665,24 +665,48 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
   }
 }
 
+// The writes go to the files in the order they were collected, those of one file that
+// follow each other as one batch (the pages and records of a flush lie all over their
+// files); what is known of the files follows once they are all made, in the same order.
+void TTableWriteJournal::WritePendingToFiles() {
+  int batchFile = -1;
+  const auto writeBatch = [&] {
+    if (!batch_.empty()) files_[batchFile]->WritePieces(batch_);
+    batch_.clear();
+  };
+  const auto add = [&](int file, int64_t offset, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    if (file != batchFile) writeBatch();
+    batchFile = file;
+    batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
+  };
+  for (const MergedWrite& write : merged_) add(write.file, write.offset, write.bytes);
+  for (const Pending& pending : pending_) {
+    if (pending.setsLength) {
+      writeBatch();
+      SetFileLength(*files_[pending.file], pending.offset);
+    } else if (!pending.merged) {
+      add(pending.file, pending.offset, pending.bytes);
+    }
+  }
+  writeBatch();
+}
+
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
   try {
+    WritePendingToFiles();
     for (MergedWrite& write : merged_) {
-      WriteFileBytes(*files_[write.file], write.offset, write.bytes);
       touched[write.file] = true;
       NoteCarriedPages(write);
       Recycle(std::move(write.bytes));
     }
     for (Pending& pending : pending_) {
-      TFileHandler& file = *files_[pending.file];
       if (pending.setsLength) {
-        SetFileLength(file, pending.offset);
         known_.Cut(pending.file, pending.offset);
         lengthAtLeast_[pending.file] = std::min(lengthAtLeast_[pending.file], pending.offset);
         length_[pending.file] = pending.offset;
       } else {
-        if (!pending.merged) WriteFileBytes(file, pending.offset, pending.bytes);
         Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
         // The collected bytes are not needed again: what is known takes them over, the
         // index file's page by page.
@@ -692,6 +716,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
       touched[pending.file] = true;
     }
   } catch (...) {
+    batch_.clear();
     ForgetKnownContents();
     throw;
   }
