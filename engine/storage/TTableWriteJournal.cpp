@@ -665,31 +665,38 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
   }
 }
 
-// The writes go to the files in the order they were collected, those of one file that
-// follow each other as one batch (the pages and records of a flush lie all over their
-// files); what is known of the files follows once they are all made, in the same order.
+// The writes go to the files file by file, each file's as one batch (the pages and
+// records of a flush lie all over their files): its merged writes, then the others in
+// the order they were collected, a length change ending a batch. The merged writes
+// overlap no other write, and which file is written first does not matter: the journal
+// holds the old contents of them all until the last is made. What is known of the files
+// follows once they are all made.
 void TTableWriteJournal::WritePendingToFiles() {
-  int batchFile = -1;
-  const auto writeBatch = [&] {
-    if (!batch_.empty()) files_[batchFile]->WritePieces(batch_);
-    batch_.clear();
-  };
-  const auto add = [&](int file, int64_t offset, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return;
-    if (file != batchFile) writeBatch();
-    batchFile = file;
-    batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
-  };
-  for (const MergedWrite& write : merged_) add(write.file, write.offset, write.bytes);
-  for (const Pending& pending : pending_) {
-    if (pending.setsLength) {
-      writeBatch();
-      SetFileLength(*files_[pending.file], pending.offset);
-    } else if (!pending.merged) {
-      add(pending.file, pending.offset, pending.bytes);
+  for (int number = 0; number < kJournalFileCount; ++number) {
+    // Only the files open collect writes.
+    if (files_[number] == nullptr) continue;
+    TFileHandler& file = *files_[number];
+    const auto writeBatch = [&] {
+      if (!batch_.empty()) file.WritePieces(batch_);
+      batch_.clear();
+    };
+    const auto add = [&](int64_t offset, const std::vector<uint8_t>& bytes) {
+      if (!bytes.empty()) batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
+    };
+    for (const MergedWrite& write : merged_) {
+      if (write.file == number) add(write.offset, write.bytes);
     }
+    for (const Pending& pending : pending_) {
+      if (pending.file != number) continue;
+      if (pending.setsLength) {
+        writeBatch();
+        SetFileLength(file, pending.offset);
+      } else if (!pending.merged) {
+        add(pending.offset, pending.bytes);
+      }
+    }
+    writeBatch();
   }
-  writeBatch();
 }
 
 void TTableWriteJournal::ApplyPending(bool toDisk) {
