@@ -11,6 +11,7 @@ using platform::ArmFileFaults;
 using platform::DisarmFileFaults;
 using platform::FileFaultError;
 using platform::FileFaultHappened;
+using platform::FileFaultsArmed;
 using platform::FileStep;
 using platform::FileStepsCounted;
 using platform::kEveryFileStep;

@@ -10,7 +10,6 @@
 
 #include <linux/fs.h>
 #include <linux/io_uring.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,16 +20,13 @@
 #include <cstring>
 
 #include "engine/base/OSCalls.h"
+#include "engine/base/ProcessForks.h"
 #include "platform/files/WinFile.h"
 
 namespace korvel {
 namespace {
 
 std::atomic<bool> batchesWanted{true};
-// Counts forks: a ring set up before the last fork is the parent's.
-std::atomic<uint32_t> forks{0};
-void CountFork() { forks.fetch_add(1, std::memory_order_relaxed); }
-[[maybe_unused]] const int forkWatch = ::pthread_atfork(nullptr, nullptr, &CountFork);
 // Set once the system refused a ring: no thread asks again.
 std::atomic<bool> batchesRefused{false};
 
@@ -48,7 +44,7 @@ class TReadRing {
   ~TReadRing() { Release(); }
 
   bool Ready() {
-    if (fd_ >= 0 && owner_ == forks.load(std::memory_order_relaxed)) return true;
+    if (fd_ >= 0 && owner_ == ProcessForks()) return true;
     Release();
     if (batchesRefused.load(std::memory_order_relaxed)) return false;
     const int error = Setup();
@@ -118,7 +114,7 @@ class TReadRing {
     const long fd = ::syscall(__NR_io_uring_setup, kEntries, &params);
     if (fd < 0) return errno;
     fd_ = static_cast<int>(fd);
-    owner_ = forks.load(std::memory_order_relaxed);
+    owner_ = ProcessForks();
     if (!(params.features & IORING_FEAT_SINGLE_MMAP) || params.sq_entries < kEntries) return EINVAL;
     ringBytes_ = std::max<size_t>(params.sq_off.array + params.sq_entries * sizeof(unsigned),
                                   params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));

@@ -81,6 +81,21 @@ void TAbstractFile::Write(uint32_t handleId, int64_t position, const void* buffe
   if (WriteStorage(handleId, position, buffer, count) != count) RaiseTableError(KORVEL_WRITEERR, path_);
 }
 
+// While the seam is armed, each piece is asked for and written before the next is
+// asked for: a planned fault (or end of the process) then stops the pieces exactly
+// where single writes would stop.
+void TAbstractFile::WritePieces(uint32_t handleId, std::span<const TWritePiece> pieces) {
+  if (pieces.size() < 2 || FileFaultsArmed()) {
+    // A piece of no bytes is no write (Write would end the file there).
+    for (const TWritePiece& piece : pieces) {
+      if (piece.Count > 0) Write(handleId, piece.Position, piece.Buffer, piece.Count);
+    }
+    return;
+  }
+  writes_.fetch_add(pieces.size(), std::memory_order_relaxed);
+  if (!WriteStoragePieces(handleId, pieces)) RaiseTableError(KORVEL_WRITEERR, path_);
+}
+
 // A temporary file (a statement's result table, a sort run, a temporary index) is
 // deleted with its last close and nobody reads it after a crash: waiting for its
 // writes to reach the disk would buy nothing.
@@ -150,6 +165,13 @@ bool TAbstractFile::ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> p
 }
 
 int32_t TAbstractFile::WriteStorage(uint32_t, int64_t, const void*, int32_t) { return -1; }
+
+bool TAbstractFile::WriteStoragePieces(uint32_t handleId, std::span<const TWritePiece> pieces) {
+  for (const TWritePiece& piece : pieces) {
+    if (piece.Count > 0 && WriteStorage(handleId, piece.Position, piece.Buffer, piece.Count) != piece.Count) return false;
+  }
+  return true;
+}
 
 bool TAbstractFile::FlushStorage(uint32_t) { return true; }
 

@@ -25,6 +25,7 @@
 
 #include "engine/base/CriticalSection.h"
 #include "engine/base/ReadPieces.h"
+#include "engine/base/WritePieces.h"
 
 namespace korvel {
 
@@ -72,6 +73,11 @@ class TAbstractFile {
   // Writes `count` bytes at `position`; a count of 0 ends the file at `position`.
   // Raises 9218 when fewer bytes were written.
   void Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
+  // Writes every piece (WritePieces.h) as Write writes it, in their order, each a step of
+  // the failing-file seam (a piece of no bytes writes nothing and is no step); the system file takes them as one batch. Raises 9218 when a
+  // step or a write fails: a step that fails leaves the pieces before it written and
+  // itself and those after it not.
+  void WritePieces(uint32_t handleId, std::span<const TWritePiece> pieces);
   // Raises 9218 when the flush fails.
   void Flush(uint32_t handleId);
   virtual bool LockRange(int64_t length, int64_t start);
@@ -102,6 +108,8 @@ class TAbstractFile {
   // Sets each piece's Arrived; false on failure. By default a ReadStorage a piece.
   virtual bool ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces);
   virtual int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
+  // False when a piece was not written whole. By default a WriteStorage a piece.
+  virtual bool WriteStoragePieces(uint32_t handleId, std::span<const TWritePiece> pieces);
   virtual bool FlushStorage(uint32_t handleId);
 
   // A new handle entry; ids count up from 1 and are never reused.

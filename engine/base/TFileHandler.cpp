@@ -75,6 +75,11 @@ void TFileHandler::Write(int64_t position, const void* buffer, int32_t count) {
   File->Write(static_cast<uint32_t>(HandleId), position, buffer, count);
 }
 
+void TFileHandler::WritePieces(std::span<const TWritePiece> pieces) {
+  if (!File) Raise(KORVEL_WRITEERR);
+  File->WritePieces(static_cast<uint32_t>(HandleId), pieces);
+}
+
 void TFileHandler::Flush() {
   if (File) File->Flush(static_cast<uint32_t>(HandleId));
 }

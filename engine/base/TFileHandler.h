@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/base/ReadPieces.h"
+#include "engine/base/WritePieces.h"
 #include "engine/base/TFileList.h"
 
 namespace korvel {
@@ -49,6 +50,9 @@ class TFileHandler {
   // Writes at `position`. Raises 9218 without a file or when fewer bytes were
   // written. A count of 0 ends the file at `position`.
   virtual void Write(int64_t position, const void* buffer, int32_t count);
+  // Writes every piece (WritePieces.h) in their order as one batch where the system
+  // takes one; raises 9218 without a file or when a piece was not written whole.
+  void WritePieces(std::span<const TWritePiece> pieces);
   // Raises 9218 when the flush fails; nothing without a file.
   virtual void Flush();
 

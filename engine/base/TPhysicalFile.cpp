@@ -149,6 +149,19 @@ int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const v
   return written;
 }
 
+bool TPhysicalFile::WriteStoragePieces(uint32_t handleId, std::span<const TWritePiece> pieces) {
+  TSectionLock guard(Section());
+  if (!Usable(handleId)) return false;
+  const bool written = OSWritePieces(handle_, pieces);
+  for (const TWritePiece& piece : pieces) {
+    // After a failure what reached the file is unknown: its length no longer known.
+    const int32_t count = written ? piece.Count : -1;
+    if (count > 0) view_.Wrote(piece.Position + count);
+    Wrote(piece.Position, count);
+  }
+  return written;
+}
+
 void TPhysicalFile::Wrote(int64_t position, int32_t written) {
   if (sizeAlone_ < 0) return;
   if (written < 0) {

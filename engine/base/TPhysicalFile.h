@@ -39,6 +39,7 @@ class TPhysicalFile : public TAbstractFile {
   bool ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces) override;
   // A count of 0 sets the file's size to `position`.
   int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) override;
+  bool WriteStoragePieces(uint32_t handleId, std::span<const TWritePiece> pieces) override;
   bool FlushStorage(uint32_t handleId) override;
 
  private:

@@ -665,24 +665,55 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
   }
 }
 
+// The writes go to the files file by file, each file's as one batch (the pages and
+// records of a flush lie all over their files): its merged writes, then the others in
+// the order they were collected, a length change ending a batch. The merged writes
+// overlap no other write, and which file is written first does not matter: the journal
+// holds the old contents of them all until the last is made. What is known of the files
+// follows once they are all made.
+void TTableWriteJournal::WritePendingToFiles() {
+  for (int number = 0; number < kJournalFileCount; ++number) {
+    // Only the files open collect writes.
+    if (files_[number] == nullptr) continue;
+    TFileHandler& file = *files_[number];
+    const auto writeBatch = [&] {
+      if (!batch_.empty()) file.WritePieces(batch_);
+      batch_.clear();
+    };
+    const auto add = [&](int64_t offset, const std::vector<uint8_t>& bytes) {
+      if (!bytes.empty()) batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
+    };
+    for (const MergedWrite& write : merged_) {
+      if (write.file == number) add(write.offset, write.bytes);
+    }
+    for (const Pending& pending : pending_) {
+      if (pending.file != number) continue;
+      if (pending.setsLength) {
+        writeBatch();
+        SetFileLength(file, pending.offset);
+      } else if (!pending.merged) {
+        add(pending.offset, pending.bytes);
+      }
+    }
+    writeBatch();
+  }
+}
+
 void TTableWriteJournal::ApplyPending(bool toDisk) {
   std::array<bool, kJournalFileCount> touched{};
   try {
+    WritePendingToFiles();
     for (MergedWrite& write : merged_) {
-      WriteFileBytes(*files_[write.file], write.offset, write.bytes);
       touched[write.file] = true;
       NoteCarriedPages(write);
       Recycle(std::move(write.bytes));
     }
     for (Pending& pending : pending_) {
-      TFileHandler& file = *files_[pending.file];
       if (pending.setsLength) {
-        SetFileLength(file, pending.offset);
         known_.Cut(pending.file, pending.offset);
         lengthAtLeast_[pending.file] = std::min(lengthAtLeast_[pending.file], pending.offset);
         length_[pending.file] = pending.offset;
       } else {
-        if (!pending.merged) WriteFileBytes(file, pending.offset, pending.bytes);
         Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
         // The collected bytes are not needed again: what is known takes them over, the
         // index file's page by page.
@@ -692,6 +723,7 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
       touched[pending.file] = true;
     }
   } catch (...) {
+    batch_.clear();
     ForgetKnownContents();
     throw;
   }

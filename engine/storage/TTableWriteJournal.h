@@ -153,6 +153,9 @@ class TTableWriteJournal : public TTableWriteSink {
   void JournalBatchLengths();
   void JournalOldContents(int number);
   void ApplyPending(bool toDisk);
+  void WritePendingToFiles();
+  // The pieces of the batch of one file's writes being gathered.
+  std::vector<TWritePiece> batch_;
   void SyncFile(int number);
   void EndSpan();
   // Writes back the segments from `start` on and cuts the journal there.

@@ -86,6 +86,10 @@ inline TFileStepOutcome FileStep(TFileStep step) {
   return file_fault_detail::CountStep(step);
 }
 
+// Whether a plan is armed: a file layer that gathers steps into one request takes them
+// one at a time instead, so that a planned fault stops them exactly where it would.
+inline bool FileFaultsArmed() { return file_fault_detail::armed.load(std::memory_order_relaxed); }
+
 // For the platform's file calls: true when the step may happen; false with errno set
 // to the planned error when the seam fails it (CutShort fails such a step too).
 bool FileStepAllowed(TFileStep step);

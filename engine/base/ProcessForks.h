@@ -1,0 +1,12 @@
+#pragma once
+// How many times this process has forked so far. Kernel objects set up for a thread
+// (a ring of batched reads, a queue of batched writes) stay with the parent: a forked
+// child that finds the count moved since its object's set-up sets up one of its own.
+
+#include <cstdint>
+
+namespace korvel {
+
+uint32_t ProcessForks();
+
+}  // namespace korvel
