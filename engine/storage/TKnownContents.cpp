@@ -97,16 +97,19 @@ void TKnownContents::MarkReads() {
   readMarks_.fill(0);
   readSpans_.fill({});
   for (const TReadSlot& slot : reads_) {
-    if (slot.File < 0) continue;
-    const size_t mark = ReadMark(slot.File, slot.Offset);
-    readMarks_[mark / 64] |= uint64_t{1} << (mark % 64);
-    TReadSpan& span = readSpans_[static_cast<size_t>(slot.File)];
-    const int64_t end = slot.Offset + static_cast<int64_t>(slot.Count);
-    if (span.Start >= span.End) {
-      span = {slot.Offset, end};
-    } else {
-      span = {std::min(span.Start, slot.Offset), std::max(span.End, end)};
-    }
+    if (slot.File >= 0) MarkRead(slot);
+  }
+}
+
+void TKnownContents::MarkRead(const TReadSlot& slot) {
+  const size_t mark = ReadMark(slot.File, slot.Offset);
+  readMarks_[mark / 64] |= uint64_t{1} << (mark % 64);
+  TReadSpan& span = readSpans_[static_cast<size_t>(slot.File)];
+  const int64_t end = slot.Offset + static_cast<int64_t>(slot.Count);
+  if (span.Start >= span.End) {
+    span = {slot.Offset, end};
+  } else {
+    span = {std::min(span.Start, slot.Offset), std::max(span.End, end)};
   }
 }
 
@@ -137,7 +140,15 @@ void TKnownContents::Read(int file, int64_t offset, std::span<const uint8_t> byt
   nextRead_ = (nextRead_ + 1) % kReadSlots;
   reads_[i] = {file, offset, bytes.size()};
   std::memcpy(readBytes_.data() + i * kLongestRead, bytes.data(), bytes.size());
-  MarkReads();
+  // A read only widens the marks and spans: the read its slot held before stays marked
+  // until the slots come round again and the marks are made anew. A mark or a span too
+  // wide costs a walk of the slots; one too narrow would keep a read a write replaced.
+  // Making them anew at every read was most of a look-up's remembering.
+  if (nextRead_ == 0) {
+    MarkReads();
+  } else {
+    MarkRead(reads_[i]);
+  }
 }
 
 void TKnownContents::ForgetReads(int file, int64_t offset, int64_t end) {

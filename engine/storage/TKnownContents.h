@@ -82,6 +82,8 @@ class TKnownContents {
   static size_t ReadMark(int file, int64_t offset);
   // The marks and spans made again from the live slots.
   void MarkReads();
+  // The slot's mark set and its file's span widened over it.
+  void MarkRead(const TReadSlot& slot);
   std::vector<uint8_t> readBytes_;  // slot i's bytes at i * kLongestRead
   size_t nextRead_ = 0;
 

@@ -3,6 +3,7 @@
 // range written after an earlier lookup found nothing there.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,7 +88,9 @@ TEST(KnownContentsTest, ManyRangesStayFoundAsTheirNeighboursAreWrittenOver) {
     SCOPED_TRACE(i);
     const bool writtenOver = i % 3 != 2;  // the write from record i % 3 == 0 reaches into the next
     EXPECT_EQ(Found(known, 0, at[i], kSize), writtenOver ? Bytes() : Filled(kSize, static_cast<uint8_t>(i)));
-    if (i % 3 == 0) EXPECT_EQ(Found(known, 0, at[i] + 35, straddling(i)), Filled(straddling(i), 0xEE));
+    if (i % 3 == 0) {
+      EXPECT_EQ(Found(known, 0, at[i] + 35, straddling(i)), Filled(straddling(i), 0xEE));
+    }
   }
   // The same offsets of another file were never written.
   EXPECT_TRUE(Found(known, 1, at[2], kSize).empty());
@@ -128,7 +131,62 @@ TEST(KnownContentsTest, AReadIsForgottenByAWriteOverAnyOfItsBytesOnly) {
       EXPECT_EQ(Found(known, 1, offset, bytes.size()), gone ? Bytes() : bytes) << offset;
     }
     // A write of file 1 leaves file 0's read as it was.
-    if (c.file == 1) EXPECT_EQ(Found(known, 0, 30 * 4096, 4096), Filled(4096, 9));
+    if (c.file == 1) {
+      EXPECT_EQ(Found(known, 0, 30 * 4096, 4096), Filled(4096, 9));
+    }
+  }
+}
+// Reads, writes, runs of pages and cuts in a long random mix over two files, many more
+// reads than are remembered at once: whatever a lookup finds is what the file holds at
+// that moment, and the read just made is found.
+TEST(KnownContentsTest, WhatALookupFindsIsWhatTheFileHoldsThroughAnyMix) {
+  constexpr int64_t kFileBytes = 256 * 1024;
+  std::array<Bytes, 2> held = {Filled(kFileBytes, 0), Filled(kFileBytes, 0)};
+  uint32_t draw = 2024;
+  const auto next = [&](uint32_t below) {
+    draw = draw * 1103515245u + 12345u;
+    return (draw >> 8) % below;
+  };
+  struct Range {
+    int file;
+    int64_t offset;
+    size_t count;
+  };
+  std::vector<Range> lookedAt;  // recent ranges read or written, looked up after each change
+  TKnownContents known;
+  for (int step = 0; step < 20000; ++step) {
+    const int file = static_cast<int>(next(2));
+    const uint32_t kind = next(100);
+    Range range{file, 0, 70};
+    if (kind < 60) {  // a record or a page read: it finds what the file holds
+      range = next(2) ? Range{file, static_cast<int64_t>(next(3000)) * 70, 70}
+                      : Range{file, static_cast<int64_t>(next(60)) * 4096, 4096};
+      known.Read(file, range.offset, {held[file].data() + range.offset, range.count});
+      EXPECT_EQ(Found(known, file, range.offset, range.count),
+                Bytes(held[file].begin() + range.offset, held[file].begin() + range.offset + range.count));
+    } else if (kind < 97) {  // a write of a record, a page or a run of pages
+      const bool pages = kind >= 90;
+      range = pages ? Range{file, static_cast<int64_t>(next(58)) * 4096, 4096 * (1 + next(3))}
+                    : Range{file, static_cast<int64_t>(next(kFileBytes - 9000)), 1 + next(8192)};
+      const Bytes bytes = Filled(range.count, static_cast<uint8_t>(1 + next(255)));
+      std::copy(bytes.begin(), bytes.end(), held[file].begin() + range.offset);
+      if (pages) {
+        known.WrotePages(file, range.offset, Bytes(bytes), 4096);
+      } else {
+        known.Wrote(file, range.offset, bytes);
+      }
+    } else {  // the file cut, and what grows again later is new
+      const int64_t length = static_cast<int64_t>(next(kFileBytes));
+      known.Cut(file, length);
+      std::fill(held[file].begin() + length, held[file].end(), static_cast<uint8_t>(1 + next(255)));
+    }
+    lookedAt.push_back(range);
+    if (lookedAt.size() > 64) lookedAt.erase(lookedAt.begin());
+    for (const Range& r : lookedAt) {
+      const Bytes found = Found(known, r.file, r.offset, r.count);
+      ASSERT_EQ(found, Bytes(held[r.file].begin() + r.offset, held[r.file].begin() + r.offset + found.size()))
+          << "step " << step << ", file " << r.file << " at " << r.offset;
+    }
   }
 }
 }  // namespace
