@@ -175,10 +175,11 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   // zeros between: each is that copied with its word put in (FillTextIndexKey's bytes).
   uint8_t blank[kTextIndexKeyLength];
   FillTextIndexKey(field, std::string_view(), RecordIdentifier(record), blank);
-  // Room for every word's key, each written whole below; the undo copies the keys
-  // that ascend in one piece.
-  std::vector<uint8_t> bytes(static_cast<size_t>(words.Count()) * kTextIndexKeyLength);
-  const auto keyAt = [&bytes](uint32_t i) { return bytes.data() + size_t{i} * kTextIndexKeyLength; };
+  // Room for every word's key, each written whole below, so not cleared first (a memo's
+  // keys take some twenty kilobytes); the undo takes the room over when the keys ascend.
+  const size_t room = static_cast<size_t>(words.Count()) * kTextIndexKeyLength;
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(room);
+  const auto keyAt = [&bytes](uint32_t i) { return bytes.get() + size_t{i} * kTextIndexKeyLength; };
   uint32_t count = 0;
   TStopWordWalk stopWords(stopWords_, words);
   for (int i = 0; i < words.Count(); ++i) {
@@ -188,7 +189,6 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
     std::memcpy(key, blank, kTextIndexKeyLength);
     PutTextKeyWord(word, key);
   }
-  bytes.resize(size_t{count} * kTextIndexKeyLength);
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
   const TKeyOrder& keyOrder = text.Order();
@@ -206,15 +206,15 @@ void TDataCursor::GatherTextKeys(TIndexHandle& text, uint16_t field, const TLang
   }
   if (order.empty()) return;
   // The undo takes the record's keys in one change: those gathered, in their order,
-  // once the keys are gathered or one of them failed (in one copy where they ascended).
-  // Nothing else goes into the undo meanwhile, so the change keeps its place among
-  // the edit's others.
+  // once the keys are gathered or one of them failed (the room itself where they
+  // ascended). Nothing else goes into the undo meanwhile, so the change keeps its place
+  // among the edit's others.
   size_t gathered = 0;
   const auto noteGathered = [&] {
     if (undo == nullptr) return;
     const size_t length = gathered * kTextIndexKeyLength;
     if (ascending) {
-      undo->Note(&text, std::span<const uint8_t>(keyAt(0), length), {}, slot, static_cast<uint32_t>(gathered));
+      undo->NoteKept(&text, std::move(bytes), length, slot, static_cast<uint32_t>(gathered));
       return;
     }
     std::vector<uint8_t> keys;

@@ -8,9 +8,11 @@
 // The keys' bytes lie one after the other in one buffer, each of its index's key
 // length: an edit records a change for every index it touches, and a copy and an
 // allocation per key (two for a deleted-slot key replaced) cost a delete inside a
-// transaction about a tenth of its work.
+// transaction about a tenth of its work. A record's text keys, made in a buffer of
+// their own, stay there: the change holds that buffer instead of a copy.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct TDataCursor::TKeyUndo {
     uint32_t addedSize;
     uint32_t removedAt;
     uint32_t removedSize;
+    // The added keys where the change holds them apart from `bytes` (NoteKept).
+    const uint8_t* keptKeys = nullptr;
   };
 
   // Room for `count` more changes and `keyBytes` more bytes of their keys, taken once.
@@ -45,8 +49,15 @@ struct TDataCursor::TKeyUndo {
     changes.push_back({index, slot, addedCount, addedAt, static_cast<uint32_t>(added.size()), removedAt,
                        static_cast<uint32_t>(removed.size())});
   }
+  // Records a change that added the first `size` bytes of `keys`, taking the buffer
+  // over instead of copying it: a record's text keys take some twenty kilobytes.
+  void NoteKept(TIndexHandle* index, std::unique_ptr<uint8_t[]> keys, size_t size, int32_t slot,
+                uint32_t addedCount) {
+    kept.push_back(std::move(keys));
+    changes.push_back({index, slot, addedCount, 0, static_cast<uint32_t>(size), 0, 0, kept.back().get()});
+  }
   std::span<const uint8_t> Added(const Change& change) const {
-    return {bytes.data() + change.addedAt, change.addedSize};
+    return {change.keptKeys != nullptr ? change.keptKeys : bytes.data() + change.addedAt, change.addedSize};
   }
   std::span<const uint8_t> Removed(const Change& change) const {
     return {bytes.data() + change.removedAt, change.removedSize};
@@ -55,6 +66,7 @@ struct TDataCursor::TKeyUndo {
   void Clear() {
     changes.clear();
     bytes.clear();
+    kept.clear();
   }
   bool Empty() const { return changes.empty(); }
 
@@ -68,6 +80,7 @@ struct TDataCursor::TKeyUndo {
   }
 
   std::vector<uint8_t> bytes;
+  std::vector<std::unique_ptr<uint8_t[]>> kept;
 };
 
 }  // namespace korvel
