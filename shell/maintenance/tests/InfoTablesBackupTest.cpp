@@ -17,6 +17,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/files/FileFaultSeam.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/paradox/TQuery.h"
@@ -119,7 +120,7 @@ TEST_F(TablesBackup, StanComesBackWithItsLongNames) {
   ASSERT_EQ(kLongName.size(), 80u);
   const Rows original = AccessRows(StanBackupTable());
   Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
-  EXPECT_EQ(LastText(), Gbk("信息体系结构库备份成功！备份文件存放路径为") + StanFolder());
+  EXPECT_EQ(LastText(), Gbk("信息体系结构库备份成功！备份文件存放路径为") + platform::ShownPath(StanFolder()));
   EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()).size(), 3u);
   EXPECT_EQ(LogRows(), 1);
 
@@ -150,7 +151,7 @@ TEST_F(TablesBackup, TheCodeLibraryComesBackWholeAfterAChange) {
   const Rows original = AccessRows(DzListBackupTable());
   const std::string live = gGlobalVariant->DbPath + "\\TOVU_DZ.mdb";
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
-  EXPECT_EQ(LastText(), Gbk("代码库备份成功！备份文件存放路径为") + DzFolder("dz"));
+  EXPECT_EQ(LastText(), Gbk("代码库备份成功！备份文件存放路径为") + platform::ShownPath(DzFolder("dz")));
   EXPECT_TRUE(Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb") == Bytes(live));
   EXPECT_EQ(ParadoxRows(DzListBackupTable(), DzFolder("dz")), original);
 
@@ -566,7 +567,8 @@ TEST_F(StoppedBackups, AStoppedSubsystemBackupLeavesNothingBesideTheNextOne) {
              [&](uint64_t) {
                shell.dialogs.Clear();
                backup();
-               EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + base + "\\TOVU_DAT01\\sub");
+               EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") +
+                                          platform::ShownPath(base + "\\TOVU_DAT01\\sub"));
                const std::string live = DatabaseBytes(gGlobalVariant->DbPath + "\\TOVU_DAT01.mdb");
                std::vector<std::string> names;
                for (const auto& entry : std::filesystem::directory_iterator(folder)) {
