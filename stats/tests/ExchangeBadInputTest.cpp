@@ -10,6 +10,7 @@
 
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TIndexDefs.h"
+#include "platform/files/ShownPath.h"
 #include "stats/DosCellText.h"
 #include "stats/FloppyQuery.h"
 #include "stats/MediumWriter.h"
@@ -79,7 +80,7 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
       if (entry.is_regular_file()) files[entry.path().filename().string()] = folder.ReadText(sub + "/" + entry.path().filename().string());
     return files;
   }
-  std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n"); }
+  std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + platform::ShownPath(Medium() + "\\dat5\\sb1.dat") + Gbk(")接收失败!\r\n"); }
 
   std::map<std::string, std::string> before;
 };
@@ -303,7 +304,7 @@ TEST_F(ExchangeBadInputTest, ADosFileThatCannotBeReadRefusesTheSet) {
     medium.WriteText("1/2.dbf", c.bytes);
     std::filesystem::remove(medium.Linux("1/3.dbf"));
     dialogs.Clear();
-    const std::vector<std::string> refused{Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\1\\2.dbf)接收失败!\r\n")};
+    const std::vector<std::string> refused{Gbk("\r\n套表数据文件(") + medium.Linux("1/2.dbf") + Gbk(")接收失败!\r\n")};
     EXPECT_EQ(ReceiveIntoB(), c.text ? std::vector<std::string>{} : refused) << c.name;
     const auto after = UnitValues(*b, 1, 4);
     if (!c.text) {

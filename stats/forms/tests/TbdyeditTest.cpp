@@ -128,7 +128,8 @@ TEST_F(TbdyeditTest, SaveAsAsksBeforeReplacingAFile) {
     dialogs.Answer(c.answer);
     form.SaveAsClick();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("覆盖文件 ") + folder.Win("old.BDY") + " ?");
+    // The file is named as the user knows it, not in the inner form.
+    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("覆盖文件 ") + folder.Linux("old.BDY") + " ?");
     EXPECT_EQ(dialogs.Messages()[0].buttons, platform::MessageButtons::YesNoCancel);
     EXPECT_EQ(folder.ReadText("old.BDY"), c.expected);
   }
