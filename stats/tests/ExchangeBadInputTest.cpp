@@ -223,7 +223,7 @@ TEST_F(ExchangeBadInputTest, ARandomManifestIsRefused) {
   medium.WriteText("sbtb5.dat", bytes);
   const ExchangeNames names = NamesOf(*b);
   const std::string refused =
-      Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbtb5.dat”不是上报盘的说明文件，请检查软盘!  \r\n");
+      Gbk("\r\n  上报盘文件“") + medium.Linux("sbtb5.dat") + Gbk("”不是上报盘的说明文件，请检查软盘!  \r\n");
   const std::vector<std::pair<const char*, std::function<bool()>>> takers = {
       {"report sets", [&] { return TakeReportSetMedium(names).has_value(); }},
       {"batch", [&] { return TakeBatchManifest(names); }},
@@ -244,8 +244,16 @@ TEST_F(ExchangeBadInputTest, ARandomManifestIsRefused) {
   EXPECT_FALSE(TakeReportSetMedium(names).has_value());
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].text,
-            Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbdw.txt”不是上报盘的说明文件，请检查软盘!  \r\n"));
+            Gbk("\r\n  上报盘文件“") + medium.Linux("sbdw.txt") + Gbk("”不是上报盘的说明文件，请检查软盘!  \r\n"));
   EXPECT_EQ(UnitValues(*b, 1, 4), before);
+}
+
+// A receive folder without the batch manifest is named as the user knows it.
+TEST_F(ExchangeBadInputTest, AMissingBatchManifestNamesTheFolderAsALinuxPath) {
+  EXPECT_FALSE(TakeBatchManifest(NamesOf(*b)));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n  读取数据文件“") + medium.Linux("SBTB5") + Gbk(".DAT “错误，请检查接收目录!  \r\n"));
 }
 
 TEST_F(ExchangeBadInputTest, MissingFilesOnTheMedium) {

@@ -158,7 +158,8 @@ TEST_F(FloppyQueryTest, MissingFilesAndEngineErrorsReturnToTheCurrentSet) {
   bool shown = false;
   query.Show(2, [&] { shown = true; });
   EXPECT_FALSE(shown);
-  EXPECT_EQ(dialogs.Messages().back().text, Gbk("\r\n     读取文件“a:\\dat5\\sb2.dat”错误!     \r\n"));
+  // A file on the drive the settings map is named by that drive.
+  EXPECT_EQ(dialogs.Messages().back().text, Gbk("\r\n     读取文件“A:\\dat5\\sb2.dat”错误!     \r\n"));
   ExpectOnCurrentSet();
 
   std::filesystem::create_directories(medium.Linux("dat5"));
