@@ -133,6 +133,15 @@ TEST_F(TbdyeditTest, SaveAsAsksBeforeReplacingAFile) {
     EXPECT_EQ(dialogs.Messages()[0].buttons, platform::MessageButtons::YesNoCancel);
     EXPECT_EQ(folder.ReadText("old.BDY"), c.expected);
   }
+  // A file that cannot be written is named as the user knows it.
+  dialogs.Clear();
+  dialogs.AnswerFile(folder.Win("none\\new.BDY"));
+  try {
+    form.SaveAsClick();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), Gbk("无法建立文件：") + folder.Linux("none/new.BDY"));
+  }
 }
 
 TEST_F(TbdyeditTest, PrintsTheTextTitled) {
