@@ -114,7 +114,8 @@ bool UpdateProcedure::Told(bool changed) const {
 
 UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   folder_ = typed;
-  if (!folder_.empty() && folder_.back() == '\\') folder_.pop_back();
+  // A typed Linux path may close with "/" as a Windows form closes with "\".
+  if (!folder_.empty() && platform::IsPathDelimiter(folder_.back())) folder_.pop_back();
   if (!FolderExists(typed)) {
     platform::Dialogs().ShowMessage(Gbk("文件夹") + Quoted(typed) + Gbk("不存在"));
     return Result::Stopped;

@@ -86,6 +86,14 @@ TEST_F(UpdateProcedureTest, AFolderWithoutDriveAndARefusedRenameAreUpdatedInPlac
   ASSERT_EQ(Update(platform::GbkToUtf8(root.Win("plain/Tovu2014"))), UpdateProcedure::Result::Completed);
   EXPECT_EQ(ProgramFiles(root.Linux("plain/Tovu2014")), CarriedTargets());
 
+  // Typed as a Linux path closed by "/", as the folder field may show it: the same
+  // folder, without the closing "/".
+  MakeInstallation(root.Linux("linux/Tovu2014"), kLog);
+  dialogs.Clear();
+  ASSERT_EQ(Update(root.Linux("linux/Tovu2014/")), UpdateProcedure::Result::Completed);
+  EXPECT_EQ(folder, root.Linux("linux/Tovu2014"));
+  EXPECT_EQ(ProgramFiles(root.Linux("linux/Tovu2014")), CarriedTargets());
+
   // A Tovu2015 folder exists already: the rename is refused and the update stays.
   MakeInstallation(root.Linux("d/Tovu2014"), kLog);
   fs::create_directories(root.Linux("d/Tovu2015/mine"));
