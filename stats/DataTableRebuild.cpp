@@ -140,7 +140,8 @@ bool DataTableRebuild::CopyOldFiles() {
     const std::string target = folder_ + "tmp" + extension;
     if (!TmainData::mycp(source, target)) {
       const std::string reason = std::strerror(errno);
-      platform::Dialogs().ShowMessage(kCopyFailed + platform::ShownPath(source) + " -> " + platform::ShownPath(target) + " (" + reason + ")" + kKept);
+      platform::Dialogs().ShowMessage(kCopyFailed + platform::ShownPath(source) + " -> " + platform::ShownPath(target) +
+                                      " (" + reason + ")" + kKept);
       return false;
     }
   }

@@ -230,7 +230,8 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
     try {
       ReplaceTableRows(DzListBackupTable(), rows, [&live] {
         if (!platform::RecordSwapDigest(live, CodeListDigest(gSysConnection)))
-          throw platform::EDatabaseError("The code library's list cannot be recorded beside " + platform::ShownPath(live) + ".");
+          throw platform::EDatabaseError("The code library's list cannot be recorded beside " +
+                                         platform::ShownPath(live) + ".");
       });
       return true;
     } catch (const std::exception& e) {

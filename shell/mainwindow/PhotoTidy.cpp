@@ -96,7 +96,8 @@ PhotoTidyResult TidyPhotos(platform::access::TADOConnection* connection, const C
     if (!field->IsNull()) {
       if (platform::ReplaceWholeFile(source, ToText(field->AsBytes())) && StretchPhoto(source, target)) {
         std::string stretched;
-        if (!platform::ReadWholeFile(target, stretched)) throw std::runtime_error(platform::Gbk("无法读取") + platform::ShownPath(target));
+        if (!platform::ReadWholeFile(target, stretched))
+          throw std::runtime_error(platform::Gbk("无法读取") + platform::ShownPath(target));
         query.Edit();
         field->SetAsBytes(std::vector<uint8_t>(stretched.begin(), stretched.end()));
         query.Post();

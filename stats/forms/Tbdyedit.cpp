@@ -326,7 +326,8 @@ void Tbdyedit::SaveAsClick() {
   if (platform::ExtractFileName(path).find('.') == std::string::npos) path += ".BDY";
   if (platform::WinGetFileAttributes(path) != -1) {
     const platform::MessageAnswer answer =
-        platform::Dialogs().MessageBox(platform::FormatMessage(kOverwrite, {platform::ShownPath(path)}), platform::Dialogs().ApplicationTitle(),
+        platform::Dialogs().MessageBox(platform::FormatMessage(kOverwrite, {platform::ShownPath(path)}),
+                                       platform::Dialogs().ApplicationTitle(),
                                        platform::MessageButtons::YesNoCancel, platform::MessageIcon::Question);
     if (answer != platform::MessageAnswer::Yes) return;
   }

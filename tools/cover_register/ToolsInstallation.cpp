@@ -128,7 +128,8 @@ void ToolsInstallation::CopyBlank(const std::string& blank, const std::string& p
   const std::string folder = platform::WinPathToLinux(platform::ExtractFileDir(path));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder)) throw std::runtime_error(Gbk("无法建立文件夹：") + platform::ShownPath(platform::ExtractFileDir(path)));
+  if (!std::filesystem::is_directory(folder))
+    throw std::runtime_error(Gbk("无法建立文件夹：") + platform::ShownPath(platform::ExtractFileDir(path)));
   const std::string aside = FreshAside(path);
   if (!platform::WinCopyFile(blank, aside, true)) throw std::runtime_error(Gbk("无法建立文件：") + platform::ShownPath(path));
   MoveInto(aside, path);

@@ -176,11 +176,13 @@ void Tfrm_ASS_SysEnv::btn_SelectMusicFileClick() {
 }
 
 void Tfrm_ASS_SysEnv::btn_SelectZURPathClick() {
-  if (const auto folder = SysEnvironment::ChooseProgramFolder("WinZUR.EXE")) edt_ZURPath->setText(ToQString(zurPath_.Show(*folder)));
+  if (const auto folder = SysEnvironment::ChooseProgramFolder("WinZUR.EXE"))
+    edt_ZURPath->setText(ToQString(zurPath_.Show(*folder)));
 }
 
 void Tfrm_ASS_SysEnv::btn_SelectRMBDirClick() {
-  if (const auto folder = SysEnvironment::ChooseProgramFolder("Pravik.EXE")) edt_RMBPath->setText(ToQString(rmbPath_.Show(*folder)));
+  if (const auto folder = SysEnvironment::ChooseProgramFolder("Pravik.EXE"))
+    edt_RMBPath->setText(ToQString(rmbPath_.Show(*folder)));
 }
 
 }  // namespace shell

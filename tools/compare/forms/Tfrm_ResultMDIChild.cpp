@@ -50,7 +50,8 @@ Tfrm_ResultMDIChild::Tfrm_ResultMDIChild(QWidget* owner, std::string templateFil
 void Tfrm_ResultMDIChild::FormCreate() {
   if (!templateFile_.empty()) {
     std::string error;
-    if (!view_.book.Read(templateFile_, &error)) CDataOperate::ShowError(platform::ShownPath(templateFile_) + ": " + error);
+    if (!view_.book.Read(templateFile_, &error))
+      CDataOperate::ShowError(platform::ShownPath(templateFile_) + ": " + error);
   }
   for (int sheet = 1; sheet <= view_.book.NumSheets(); ++sheet) {
     view_.book.SetSheet(sheet);
