@@ -178,6 +178,30 @@ TEST_F(TablesBackup, TheCodeLibraryComesBackWholeAfterAChange) {
   EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
 }
 
+// A picked folder without the backup: the missing file is named as the user knows it,
+// never in the inner form, and nothing is restored.
+TEST_F(TablesBackup, AFolderWithoutTheBackupNamesTheMissingFileAsALinuxPath) {
+  std::filesystem::create_directories(shell.temp.Linux("empty"));
+  struct Case {
+    InfoRestore::Kind kind;
+    std::vector<MessageAnswer> answers;  // the questions before the file is looked for
+    const char* file;
+  };
+  const Case cases[] = {
+      {InfoRestore::Kind::SubSys, {}, "TOVU_DAT.BAK"},
+      {InfoRestore::Kind::Stan, {}, "Stan.DB"},
+      {InfoRestore::Kind::Dz, {MessageAnswer::Yes}, "TOVU_DZ.mdb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    shell.dialogs.Clear();
+    shell.dialogs.AnswerFolder(shell.temp.Win("empty"));
+    for (MessageAnswer answer : c.answers) shell.dialogs.Answer(answer);
+    EXPECT_EQ(Restore(std::nullopt).RestoreFromFolder(c.kind), InfoRestore::Outcome::StayOpen);
+    EXPECT_EQ(LastText(), Gbk("备份文件") + shell.temp.Linux("empty/") + c.file + Gbk("不存在！"));
+  }
+}
+
 // A backup folder whose table lacks a column, or is no table at all, is refused before
 // anything changes.
 TEST_F(TablesBackup, ABrokenBackupTableChangesNothing) {
