@@ -11,6 +11,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dataset/TField.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/settings/IniFile.h"
 #include "platform/system/InstanceLock.h"
@@ -100,7 +101,7 @@ bool ReadBool(const platform::IniFile& ini, const char* key, bool fallback) {
 
 [[noreturn]] void RefuseWrite(const platform::IniFile& ini) {
   static const std::string kUnwritable = platform::Gbk("设置文件未能保存：");
-  throw std::runtime_error(kUnwritable + ini.Path());
+  throw std::runtime_error(kUnwritable + platform::ShownPath(ini.Path()));
 }
 
 void WriteKey(platform::IniFile& ini, const char* key, const std::string& value) {

@@ -8,6 +8,7 @@
 #include "engine/sql/TKORVELDatabase.h"
 #include "platform/dataset/TField.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinFile.h"
 #include "platform/text/Gbk.h"
 #include "stats/TmainData.h"
@@ -62,7 +63,7 @@ void RemoveTableFiles(const std::string& folder, const std::string& name) {
   for (const char* extension : kTableExtensions) {
     const std::string path = folder + name + extension;
     if (FileExists(path) && !platform::WinDeleteFile(path)) {
-      throw std::runtime_error(platform::Gbk("无法删除文件：") + path + " (" + std::strerror(errno) + ")");
+      throw std::runtime_error(platform::Gbk("无法删除文件：") + platform::ShownPath(path) + " (" + std::strerror(errno) + ")");
     }
   }
 }
@@ -124,7 +125,7 @@ void DataTableRebuild::FinishInterruptedSwap() {
     const std::string to = folder_ + "data" + extension;
     if (!FileExists(from)) continue;
     if ((FileExists(to) && !platform::WinDeleteFile(to)) || !platform::WinMoveFile(from, to)) {
-      throw std::runtime_error(platform::Gbk("无法完成数据表的替换：") + from + " (" + std::strerror(errno) + ")");
+      throw std::runtime_error(platform::Gbk("无法完成数据表的替换：") + platform::ShownPath(from) + " (" + std::strerror(errno) + ")");
     }
   }
 }
@@ -139,7 +140,8 @@ bool DataTableRebuild::CopyOldFiles() {
     const std::string target = folder_ + "tmp" + extension;
     if (!TmainData::mycp(source, target)) {
       const std::string reason = std::strerror(errno);
-      platform::Dialogs().ShowMessage(kCopyFailed + source + " -> " + target + " (" + reason + ")" + kKept);
+      platform::Dialogs().ShowMessage(kCopyFailed + platform::ShownPath(source) + " -> " + platform::ShownPath(target) +
+                                      " (" + reason + ")" + kKept);
       return false;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/documents/XlsxWriter.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/system/ProgramStart.h"
 #include "platform/text/Gbk.h"
@@ -66,7 +67,7 @@ ExportOutcome SaveDocument(const platform::DocxTable& table, const std::string& 
   return Deliver(AskPath(name, "docx", kFilter), [&](const std::string& path) {
     std::string error;
     if (platform::WriteDocxTable(table, path, &error)) return true;
-    platform::Dialogs().ReportError(path + ": " + platform::Utf8ToGbk(error));
+    platform::Dialogs().ReportError(platform::ShownPath(path) + ": " + platform::Utf8ToGbk(error));
     return false;
   });
 }

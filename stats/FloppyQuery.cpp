@@ -1,5 +1,6 @@
 #include "stats/FloppyQuery.h"
 
+#include "platform/files/ShownPath.h"
 #include "platform/text/Gbk.h"
 #include "stats/ExchangeProgress.h"
 #include "stats/ReceiveMedium.h"
@@ -40,7 +41,7 @@ bool FloppyQuery::CopyQueryTable(int set) {
   for (const char* ext : ExchangeNames::kTableExtensions) {
     const std::string source = names_.MediumTableBase(set) + ext;
     if (!TmainData::mycp(source, names_.QueryTableBase(set) + ext)) {
-      ExchangeWarning(kUnreadable1 + source + kUnreadable2);
+      ExchangeWarning(kUnreadable1 + platform::ShownPath(source) + kUnreadable2);
       return false;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/settings/DriveSettings.h"
 #include "platform/settings/IniFile.h"
@@ -27,7 +28,7 @@ const SettingKey kKeys[] = {
 platform::IniFile LoadedFile(const std::string& exeDir) {
   static const std::string kUnreadable = platform::Gbk("安装设置文件无法读取：");
   platform::IniFile ini(InstallationSettingsPath(exeDir));
-  if (!ini.Load()) throw std::runtime_error(kUnreadable + ini.Path());
+  if (!ini.Load()) throw std::runtime_error(kUnreadable + platform::ShownPath(ini.Path()));
   return ini;
 }
 
@@ -54,7 +55,7 @@ bool CompleteInstallationSettings(const std::string& exeDir) {
     if (!ini.ValueExists(kSection, k.key)) ini.WriteString(kSection, k.key, k.fallback);
   }
   if (!ini.Modified()) return false;
-  if (!ini.Save()) throw std::runtime_error(kUnwritable + ini.Path());
+  if (!ini.Save()) throw std::runtime_error(kUnwritable + platform::ShownPath(ini.Path()));
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include "stats/ReceiveMedium.h"
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WinPath.h"
 #include "platform/text/Gbk.h"
 #include "stats/SubmissionManifest.h"
 #include "stats/TmainData.h"
@@ -13,7 +15,7 @@ bool ReceivedManifestSound(const std::string& mediumFile, const std::string& loc
   static const std::string kNotManifest2 = platform::Gbk("”不是上报盘的说明文件，请检查软盘!  \r\n");
   std::string bytes;
   if (platform::ReadWholeFile(localCopy, bytes) && SubmissionManifest::IsManifestText(bytes)) return true;
-  ExchangeWarning(kNotManifest1 + mediumFile + kNotManifest2);
+  ExchangeWarning(kNotManifest1 + platform::ShownPath(mediumFile) + kNotManifest2);
   return false;
 }
 
@@ -52,7 +54,8 @@ bool TakeBatchManifest(const ExchangeNames& names) {
   static const std::string kNoManifest2 = platform::Gbk(".DAT “错误，请检查接收目录!  \r\n");
   if (TmainData::mycp(names.MediumManifest(), names.ReceivedManifest()))
     return ReceivedManifestSound(names.MediumManifest(), names.ReceivedManifest());
-  ExchangeWarning(kNoManifest1 + names.medium() + "\\SBTB" + names.n() + kNoManifest2);
+  ExchangeWarning(kNoManifest1 + platform::ShownPath(platform::JoinWinPath(names.medium(), "SBTB" + names.n())) +
+                  kNoManifest2);
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/dataset/TField.h"
 #include "platform/dataset/Variant.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/GbkFind.h"
@@ -276,7 +277,7 @@ const std::string& ReportSetReceiver::DataFileHead() {
 
 void SayReceiveFailed(const std::string& head, const std::string& file, ReceivedDamage damage) {
   static const std::string kFailed = platform::Gbk(")接收失败!\r\n");
-  std::string text = head + file + kFailed;
+  std::string text = head + platform::ShownPath(file) + kFailed;
   if (damage != ReceivedDamage::None) text += ReceivedDamageText(damage) + "\r\n";
   ExchangeWarning(text);
 }

@@ -10,6 +10,7 @@
 #include "engine/storage/TDataDirectory.h"
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TTableCreateParams.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinFile.h"
 #include "platform/files/WinPath.h"
@@ -71,7 +72,7 @@ void SetSmallInt(korvel::TDataCursor& cursor, std::vector<uint8_t>& record, int 
 }
 
 [[noreturn]] void FailOn(const std::string& what, const std::string& path) {
-  throw std::runtime_error(platform::Gbk(what) + path);
+  throw std::runtime_error(platform::Gbk(what) + platform::ShownPath(path));
 }
 
 }  // namespace

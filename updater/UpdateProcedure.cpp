@@ -114,7 +114,8 @@ bool UpdateProcedure::Told(bool changed) const {
 
 UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
   folder_ = typed;
-  if (!folder_.empty() && folder_.back() == '\\') folder_.pop_back();
+  // A typed Linux path may close with "/" as a Windows form closes with "\".
+  if (!folder_.empty() && platform::IsPathDelimiter(folder_.back())) folder_.pop_back();
   if (!FolderExists(typed)) {
     platform::Dialogs().ShowMessage(Gbk("文件夹") + Quoted(typed) + Gbk("不存在"));
     return Result::Stopped;
@@ -138,15 +139,15 @@ UpdateProcedure::Result UpdateProcedure::Run(const std::string& typed) {
     case InstallLog::ReadResult::Read:
       break;
     case InstallLog::ReadResult::TooLarge:
-      return Fail(Gbk("文件") + Quoted(logPath) + Gbk("过大，未作任何更改"));
+      return Fail(Gbk("文件") + Quoted(platform::ShownPath(logPath)) + Gbk("过大，未作任何更改"));
     default:
-      return Fail(Gbk("无法读取文件") + Quoted(logPath) + Gbk("，未作任何更改"));
+      return Fail(Gbk("无法读取文件") + Quoted(platform::ShownPath(logPath)) + Gbk("，未作任何更改"));
   }
 
   const CarriedFileSwap::Outcome outcome = swap.Run([&](const CarriedFile& file) { Status(StatusText(file.row)); });
-  if (!outcome.done) return Fail(Gbk("无法写入文件") + Quoted(outcome.failedFile) + Gbk("，未作任何更改"));
+  if (!outcome.done) return Fail(Gbk("无法写入文件") + Quoted(platform::ShownPath(outcome.failedFile)) + Gbk("，未作任何更改"));
 
-  if (!RenameAndRewriteLog(log)) return Fail(Gbk("无法写入文件") + Quoted(folder_ + "\\INSTALL.LOG"));
+  if (!RenameAndRewriteLog(log)) return Fail(Gbk("无法写入文件") + Quoted(platform::ShownPath(logPath)));
   const std::string conversionNotes = ConvertDataFolder();
 
   const ShellEntries entries(platform::WinRegistry::StorePath(folder_));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/qt/SuiteApplication.h"
 #include "platform/settings/IniFile.h"
@@ -24,9 +25,9 @@ namespace {
 void ClearFolderKeys(const std::string& exeDir) {
   static const std::string kUnusable = platform::Gbk("设置文件未能保存：");
   platform::IniFile ini(exeDir + "TOVU.INI");
-  if (!ini.Load()) throw std::runtime_error(kUnusable + ini.Path());
+  if (!ini.Load()) throw std::runtime_error(kUnusable + platform::ShownPath(ini.Path()));
   for (const char* key : {"ZUR_PATH", "Qarlo_PATH", "DB_PATH", "RMB_PATH"}) ini.DeleteKey("PATH", key);
-  if (ini.Modified() && !ini.Save()) throw std::runtime_error(kUnusable + ini.Path());
+  if (ini.Modified() && !ini.Save()) throw std::runtime_error(kUnusable + platform::ShownPath(ini.Path()));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void ShellInstallation::MakeDatabase(const std::string& name, DatabaseKind kind,
   // must not be played back into the new database.
   for (const std::string& leftover : {aside, aside + "-journal"}) {
     if (platform::WinGetFileAttributes(leftover) != -1 && !platform::WinDeleteFile(leftover)) {
-      throw std::runtime_error(Gbk("无法删除文件：") + leftover);
+      throw std::runtime_error(Gbk("无法删除文件：") + platform::ShownPath(leftover));
     }
   }
   std::string password;
@@ -76,7 +76,7 @@ void ShellInstallation::MakeDatabase(const std::string& name, DatabaseKind kind,
     PointAt(connection, aside);
     MakeTablesOf(kind, &connection, hash);
     connection.Close();
-    if (!platform::WinMoveFile(aside, path)) throw std::runtime_error(Gbk("无法建立文件：") + path);
+    if (!platform::WinMoveFile(aside, path)) throw std::runtime_error(Gbk("无法建立文件：") + platform::ShownPath(path));
   } catch (...) {
     platform::WinDeleteFile(aside);
     throw;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/files/ShownPath.h"
 #include "platform/settings/IniFile.h"
 #include "platform/text/Gbk.h"
 
@@ -23,7 +24,7 @@ const SettingKey kKeys[] = {
 platform::IniFile LoadedFile(const std::string& exeDir) {
   static const std::string kUnreadable = platform::Gbk("安装设置文件无法读取：");
   platform::IniFile ini(ShellSettingsPath(exeDir));
-  if (!ini.Load()) throw std::runtime_error(kUnreadable + ini.Path());
+  if (!ini.Load()) throw std::runtime_error(kUnreadable + platform::ShownPath(ini.Path()));
   return ini;
 }
 
@@ -45,7 +46,7 @@ bool CompleteShellSettings(const std::string& exeDir) {
     if (!ini.ValueExists(k.section, k.key)) ini.WriteString(k.section, k.key, k.fallback);
   }
   if (!ini.Modified()) return false;
-  if (!ini.Save()) throw std::runtime_error(kUnwritable + ini.Path());
+  if (!ini.Save()) throw std::runtime_error(kUnwritable + platform::ShownPath(ini.Path()));
   return true;
 }
 

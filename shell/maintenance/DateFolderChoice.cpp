@@ -37,7 +37,7 @@ std::string DateFolderChoice::SelectFolder() {
   const std::optional<std::string> folder = platform::Dialogs().SelectFolder(request);
   if (!folder || folder->empty()) return {};
   FolderSelected = true;
-  return *folder;
+  return picked_.Show(*folder);
 }
 
 bool DateFolderChoice::Accept(const std::string& typed) {
@@ -62,7 +62,7 @@ bool DateFolderChoice::Accept(const std::string& typed) {
     return false;
   }
   FolderName = text;
-  if (FolderSelected) BaseFolder = text;
+  if (FolderSelected) BaseFolder = picked_.Inner(text);
   return true;
 }
 

@@ -3,10 +3,12 @@
 // below the kind's base folder, typed by the user, or another folder picked whole with
 // the folder browser. A typed name stays one folder inside its base folder: a name
 // holding "\", "/", ":", ".." or a control character is refused with a message, and so
-// is one longer than the list of named backups holds. A
-// picked folder is a full path and is taken as it stands (also after editing it).
+// is one longer than the list of named backups holds. A picked folder is a full path,
+// shown as the user knows it, and is taken as it stands (also after editing it).
 
 #include <string>
+
+#include "shell/maintenance/ShownPathText.h"
 
 namespace shell {
 
@@ -29,19 +31,23 @@ class DateFolderChoice {
       : FolderName(std::move(folderName)), BaseFolder(std::move(baseFolder)) {}
 
   // The browse button: asks for a folder ("请选择备份文件目录", no root, nothing
-  // preselected). The picked folder's full path, which the edit then shows, or the
+  // preselected). The picked folder's full path as the edit then shows it, or the
   // empty text when the user cancelled (nothing changes).
   std::string SelectFolder();
 
   // OK with the edit's text: a typed name loses the blanks around it and is refused
   // (false, after the message) when nothing is left, it is not a plain folder name or it
-  // is too long for the list of named backups; otherwise FolderName (and, after
-  // browsing, BaseFolder) := the text.
+  // is too long for the list of named backups; otherwise FolderName := the text, and
+  // after browsing BaseFolder := the folder the text names (the picked one while the
+  // text is left as shown).
   bool Accept(const std::string& text);
 
   std::string FolderName;
   std::string BaseFolder;
   bool FolderSelected = false;
+
+ private:
+  ShownPathText picked_;
 };
 
 }  // namespace shell

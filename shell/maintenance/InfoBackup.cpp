@@ -10,6 +10,7 @@
 #include "platform/errors/RefusalText.h"
 #include "platform/files/FileSwap.h"
 #include "platform/files/FolderTree.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/SwapIntent.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinFile.h"
@@ -88,7 +89,7 @@ std::optional<InfoBackup::Target> InfoBackup::ChooseFolder(
   const std::string base = target.browsed ? choice->BaseFolder : baseFolder;
   ShowPanel(true);
   target.folder = folderOf(base, target.name);
-  const std::string failed = platform::Gbk("创建目录") + target.folder + platform::Gbk("失败！");
+  const std::string failed = platform::Gbk("创建目录") + platform::ShownPath(target.folder) + platform::Gbk("失败！");
   if (!target.folder.empty() && target.folder.back() == '\\') target.folder.pop_back();
   if (!platform::ForceFolders(target.folder)) {
     ShowPanel(false);
@@ -128,7 +129,7 @@ void InfoBackup::BackupSubSys(const std::string& baseFolder) {
   }
   if (!target->browsed) SaveBackupRecord(subSys, target->name, target->folder);
   ShowPanel(false);
-  ConfirmBackup(subSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + target->folder);
+  ConfirmBackup(subSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + platform::ShownPath(target->folder));
   LogBackup(platform::Gbk("备份") + subSys + platform::Gbk("子系统！"));
 }
 
@@ -166,7 +167,7 @@ void InfoBackup::BackupStan(const std::string& baseFolder) {
   if (!target->browsed) SaveBackupRecord(platform::Gbk("信息体系结构备份"), target->name, target->folder);
   ShowPanel(false);
   LogBackup(platform::Gbk("备份Stan.db表！"));
-  ConfirmBackup(platform::Gbk("信息体系结构库备份成功！备份文件存放路径为") + target->folder);
+  ConfirmBackup(platform::Gbk("信息体系结构库备份成功！备份文件存放路径为") + platform::ShownPath(target->folder));
 }
 
 void InfoBackup::BackupDz(const std::string& baseFolder) {
@@ -212,7 +213,7 @@ void InfoBackup::BackupDz(const std::string& baseFolder) {
   if (!target->browsed) SaveBackupRecord(platform::Gbk("代码库备份"), target->name, target->folder);
   ShowPanel(false);
   LogBackup(platform::Gbk("备份代码库！"));
-  ConfirmBackup(platform::Gbk("代码库备份成功！备份文件存放路径为") + target->folder);
+  ConfirmBackup(platform::Gbk("代码库备份成功！备份文件存放路径为") + platform::ShownPath(target->folder));
 }
 
 void InfoBackup::BackupSubSysData(const std::string& baseFolder) {
@@ -243,7 +244,7 @@ void InfoBackup::BackupSubSysData(const std::string& baseFolder) {
   SaveBackupRecord(kind, target->name, target->folder);
   ShowPanel(false);
   LogBackup(platform::Gbk("备份") + gSecurity->CurrentSubSys + platform::Gbk("子系统数据！"));
-  ConfirmBackup(gSecurity->CurrentSubSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + target->folder);
+  ConfirmBackup(gSecurity->CurrentSubSys + platform::Gbk("子系统备份成功！备份文件存放路径为") + platform::ShownPath(target->folder));
 }
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include "platform/errors/EDatabaseError.h"
 #include "platform/errors/RefusalText.h"
 #include "platform/files/FolderTree.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/SwapIntent.h"
 #include "platform/files/WinFile.h"
 #include "platform/files/WinPath.h"
@@ -67,7 +68,7 @@ std::optional<std::string> InfoRestore::DefaultFolder(Kind kind) {
       break;
   }
   if (platform::ForceFolders(folder)) return folder;
-  ConfirmRestore(platform::Gbk("创建目录") + folder + platform::Gbk("失败！"));
+  ConfirmRestore(platform::Gbk("创建目录") + platform::ShownPath(folder) + platform::Gbk("失败！"));
   return std::nullopt;
 }
 
@@ -79,7 +80,7 @@ bool InfoRestore::Ask(const char* utf8Question) {
 
 bool InfoRestore::BackupFileExists(const std::string& file) {
   if (platform::WinGetFileAttributes(file) >= 0) return true;
-  ConfirmRestore(platform::Gbk("备份文件") + file + platform::Gbk("不存在！"));
+  ConfirmRestore(platform::Gbk("备份文件") + platform::ShownPath(file) + platform::Gbk("不存在！"));
   return false;
 }
 
@@ -185,7 +186,7 @@ InfoRestore::Outcome InfoRestore::StanFrom(const std::string& folder) {
   stan.SetTableName("Stan.DB");
   stan.SetTableType(platform::ttParadox);
   if (!stan.Exists()) {
-    ConfirmRestore(platform::Gbk("备份文件") + folder + "\\" + "Stan.DB" + platform::Gbk("不存在！"));
+    ConfirmRestore(platform::Gbk("备份文件") + platform::ShownPath(folder + "\\Stan.DB") + platform::Gbk("不存在！"));
     return Outcome::StayOpen;
   }
   DisableButtons();
@@ -229,7 +230,8 @@ InfoRestore::Outcome InfoRestore::DzFrom(const std::string& folder, bool fromLis
     try {
       ReplaceTableRows(DzListBackupTable(), rows, [&live] {
         if (!platform::RecordSwapDigest(live, CodeListDigest(gSysConnection)))
-          throw platform::EDatabaseError("The code library's list cannot be recorded beside " + live + ".");
+          throw platform::EDatabaseError("The code library's list cannot be recorded beside " +
+                                         platform::ShownPath(live) + ".");
       });
       return true;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "platform/errors/EDatabaseError.h"
 #include "platform/files/FileSwap.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/SwapIntent.h"
 #include "platform/files/WinFile.h"
 #include "shell/Ut_gvar.h"
@@ -67,7 +68,7 @@ void UndoSubsystemRemoval(const std::string& file) { platform::UndoSwap(file, {.
 
 void RecordSubsystemRows(const std::string& file, const std::string& number) {
   if (!platform::RecordSwapDigest(file, SubsystemRowsDigest(gSysConnection, number)))
-    throw platform::EDatabaseError("The subsystem rows cannot be recorded beside " + file + ".");
+    throw platform::EDatabaseError("The subsystem rows cannot be recorded beside " + platform::ShownPath(file) + ".");
 }
 
 }  // namespace shell

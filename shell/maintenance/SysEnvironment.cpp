@@ -7,6 +7,7 @@
 #include "platform/access/AccessColumns.h"
 #include "platform/access/TADOConnection.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/system/ProgramStart.h"
@@ -137,7 +138,7 @@ std::optional<std::string> SysEnvironment::ChooseProgramFolder(const std::string
   // The suite installs its programs under plain names; the check finds them so.
   const int32_t attributes = platform::WinGetFileAttributes(platform::InstalledProgramPath(program));
   if (attributes >= 0 && (attributes & platform::kFileAttributeDirectory) == 0) return *folder;
-  platform::Dialogs().MessageBox(platform::Gbk("您所选择的目录中") + program + platform::Gbk("不存在！"),
+  platform::Dialogs().MessageBox(platform::Gbk("您所选择的目录中") + platform::ShownPath(program) + platform::Gbk("不存在！"),
                                  platform::Gbk("确认"), platform::MessageButtons::Ok);
   return std::nullopt;
 }

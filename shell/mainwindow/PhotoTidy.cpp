@@ -11,6 +11,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/documents/JpegFile.h"
 #include "platform/errors/RefusalText.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/text/Gbk.h"
@@ -95,7 +96,8 @@ PhotoTidyResult TidyPhotos(platform::access::TADOConnection* connection, const C
     if (!field->IsNull()) {
       if (platform::ReplaceWholeFile(source, ToText(field->AsBytes())) && StretchPhoto(source, target)) {
         std::string stretched;
-        if (!platform::ReadWholeFile(target, stretched)) throw std::runtime_error(platform::Gbk("无法读取") + target);
+        if (!platform::ReadWholeFile(target, stretched))
+          throw std::runtime_error(platform::Gbk("无法读取") + platform::ShownPath(target));
         query.Edit();
         field->SetAsBytes(std::vector<uint8_t>(stretched.begin(), stretched.end()));
         query.Post();

@@ -6,6 +6,7 @@
 
 #include "platform/dataset/DateTimeForms.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/settings/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "shell/Ut_globalvariant.h"
@@ -26,7 +27,7 @@ platform::MessageAnswer AskWarning(const char* utf8) {
 void WriteReminder(platform::IniFile& ini, bool loaded, double now, const char* hint) {
   const bool written = loaded && ini.WriteString(kPathSection, "DT_PIRORBACKUP", platform::DateToText(std::floor(now))) &&
                        ini.WriteString(kPathSection, "BACKUPHINT", hint) && ini.Save();
-  if (!written) throw std::runtime_error(platform::Gbk("设置文件未能保存：") + ini.Path());
+  if (!written) throw std::runtime_error(platform::Gbk("设置文件未能保存：") + platform::ShownPath(ini.Path()));
 }
 
 }  // namespace

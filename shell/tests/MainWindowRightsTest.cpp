@@ -222,6 +222,22 @@ TEST_F(SystemExitTest, ReminderByHintAndDaysThenTheQuestion) {
   }
 }
 
+// A Tovu.ini that cannot be read is not rewritten; the refusal names it as the user
+// knows it.
+TEST_F(SystemExitTest, AnUnreadableSettingsFileIsNamedAsALinuxPath) {
+  std::filesystem::create_directories(temp.Linux("other/Tovu.ini"));
+  CGlobalVariant globals(temp.Win("other") + "\\Tovu2015");
+  globals.BackupHint = "Month";
+  globals.PriorBackupDate = platform::TextToDate("2026-11-01");
+  dialogs.Answer(MessageAnswer::No);
+  try {
+    RunSystemExit(globals, platform::TextToDate("2026-12-15"), [] {});
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), Gbk("设置文件未能保存：") + temp.Linux("other/Tovu.ini"));
+  }
+}
+
 TEST(SystemExitDays, WholeDaysBetween) {
   EXPECT_EQ(WholeDaysBetween(30.999, 1.0), 29);
   EXPECT_EQ(WholeDaysBetween(31.0, 1.0), 30);

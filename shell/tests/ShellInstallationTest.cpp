@@ -201,6 +201,15 @@ TEST_F(ShellInstallationTest, SecondRunChangesNoByteAndMakesOnlyWhatWentMissing)
   ExpectDatabases();
 }
 
+// Settings that cannot be read stop the set-up with their file named as the user
+// knows it, never in the inner form.
+TEST_F(ShellInstallationTest, UnreadableSettingsAreNamedAsALinuxPath) {
+  fs::create_directories(installation + "/config/Tovu2015.ini");
+  const ProgramRun run = RunSetup();
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("安装设置文件无法读取：" + installation + "/config/Tovu2015.ini"), std::string::npos) << run.err;
+}
+
 TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
   struct Case {
     const char* label;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/errors/ApplicationException.h"
+#include "platform/files/ShownPath.h"
 #include "platform/text/Gbk.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/MessagePump.h"
@@ -91,8 +92,9 @@ void ExchangeJobForm::Timer1Timer() {
 }
 
 void ExchangeJobForm::ShowFile(const std::string& winPath) {
-  // A path wider than the label loses its middle, keeping the drive and the file.
-  const QString path = platform::ToQString(winPath);
+  // The file as the user knows it; a path wider than the label loses its middle,
+  // keeping the drive or the first folders, and the file.
+  const QString path = platform::ToQString(platform::ShownPath(winPath));
   const int width = std::max(Label3->contentsRect().width(), kNarrowestFileLine);
   Label3->setText(Label3->fontMetrics().elidedText(path, Qt::ElideMiddle, width));
   Label3->setToolTip(path);

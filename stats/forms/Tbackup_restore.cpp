@@ -7,6 +7,7 @@
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/errors/ApplicationException.h"
+#include "platform/files/ShownPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/Gbk.h"
 #include "stats/BackupRestore.h"
@@ -40,7 +41,7 @@ void Tbackup_restore::Button1Click() {
   const std::string name = BackupFolderName(platform::ToGbk(Edit1->text()));
   Edit1->setText(platform::ToQString(name));
   BackupRestore job(main_.exeDir());
-  job.onCopy = [this](const std::string& file) { ShowProgress(file); };
+  job.onCopy = [this](const std::string& file) { ShowProgress(platform::ShownPath(file)); };
   const auto closeTables = [this] {
     for (korvel::TKORVELTable* table : {&main_.tb, &main_.zb, &main_.data, &main_.tmp, &main_.alldw}) table->Close();
     if (closeLookupTables) closeLookupTables();

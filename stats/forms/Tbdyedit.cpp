@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinFile.h"
 #include "platform/files/WinPath.h"
@@ -325,11 +326,12 @@ void Tbdyedit::SaveAsClick() {
   if (platform::ExtractFileName(path).find('.') == std::string::npos) path += ".BDY";
   if (platform::WinGetFileAttributes(path) != -1) {
     const platform::MessageAnswer answer =
-        platform::Dialogs().MessageBox(platform::FormatMessage(kOverwrite, {path}), platform::Dialogs().ApplicationTitle(),
+        platform::Dialogs().MessageBox(platform::FormatMessage(kOverwrite, {platform::ShownPath(path)}),
+                                       platform::Dialogs().ApplicationTitle(),
                                        platform::MessageButtons::YesNoCancel, platform::MessageIcon::Question);
     if (answer != platform::MessageAnswer::Yes) return;
   }
-  if (!platform::ReplaceWholeFile(path, text_.Text())) throw std::runtime_error(kCannotWrite + path);
+  if (!platform::ReplaceWholeFile(path, text_.Text())) throw std::runtime_error(kCannotWrite + platform::ShownPath(path));
 }
 
 void Tbdyedit::FontClick() {

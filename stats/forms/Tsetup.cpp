@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/text/Gbk.h"
 #include "engine/sql/TKORVELTable.h"
 #include "platform/dataset/TDataSource.h"
@@ -76,8 +77,8 @@ Tsetup::Tsetup(Tmain& main, QWidget* parent)
   resize(520, 340);
 
   // The file boxes are filled once; their texts stay until the program ends.
-  Edit1->setText(platform::ToQString(main_.Data().settings().pictureFile));
-  Edit2->setText(platform::ToQString(main_.Data().settings().musicFile));
+  ShowFile(Edit1, pictureFile_, main_.Data().settings().pictureFile);
+  ShowFile(Edit2, musicFile_, main_.Data().settings().musicFile);
 }
 
 Tsetup::~Tsetup() {
@@ -170,7 +171,7 @@ void Tsetup::Button3Click() {
   platform::FileRequest request;
   request.filter = kFilter;
   if (auto chosen = platform::Dialogs().FileDialog(request))
-    Edit1->setText(platform::ToQString(platform::GbkLowerAscii(*chosen)));
+    ShowFile(Edit1, pictureFile_, platform::GbkLowerAscii(*chosen));
 }
 
 void Tsetup::Button4Click() {
@@ -179,7 +180,17 @@ void Tsetup::Button4Click() {
   request.filter = kFilter;
   request.initialDir = main_.Data().exeDir() + "music\\";
   if (auto chosen = platform::Dialogs().FileDialog(request))
-    Edit2->setText(platform::ToQString(platform::GbkLowerAscii(*chosen)));
+    ShowFile(Edit2, musicFile_, platform::GbkLowerAscii(*chosen));
+}
+
+void Tsetup::ShowFile(QLineEdit* edit, std::string& kept, std::string file) {
+  kept = std::move(file);
+  edit->setText(platform::ToQString(platform::ShownPath(kept)));
+}
+
+std::string Tsetup::FileIn(const QLineEdit* edit, const std::string& kept) {
+  const std::string text = platform::ToGbk(edit->text());
+  return text == platform::ShownPath(kept) ? kept : text;
 }
 
 void Tsetup::button1Click() {
@@ -188,8 +199,8 @@ void Tsetup::button1Click() {
   settings.gridColor = fcColorCombo2->Color();
   settings.supplementOn = RadioButton1->isChecked();
   settings.musicOn = RadioButton3->isChecked();
-  settings.musicFile = platform::ToGbk(Edit2->text());
-  settings.pictureFile = platform::ToGbk(Edit1->text());
+  settings.musicFile = FileIn(Edit2, musicFile_);
+  settings.pictureFile = FileIn(Edit1, pictureFile_);
   main_.Data().RewriteSettings(platform::SettingsPart::Look);
   main_.websetup();
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 class QLineEdit;
 class QPushButton;
@@ -68,8 +69,15 @@ class Tsetup : public QDialog {
   QWidget* MakeBackgroundTab();
   QWidget* MakeOtherTab();
   void s1Show();
+  // Shows `file` in `edit` as the user knows it, keeping it in the settings' form.
+  void ShowFile(QLineEdit* edit, std::string& kept, std::string file);
+  // The file an edit names: the one kept while the text is left as shown, else the
+  // text as typed.
+  static std::string FileIn(const QLineEdit* edit, const std::string& kept);
 
   Tmain& main_;
+  std::string pictureFile_;  // behind Edit1
+  std::string musicFile_;    // behind Edit2
   std::unique_ptr<platform::TDataSource> userSource_;
   platform::DataSetModel* userModel_ = nullptr;
 };

@@ -235,7 +235,10 @@ TEST_F(DataTableRebuildTest, AFailedCopyIsReportedAndTheOldTableStays) {
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   const std::string message = platform::GbkToUtf8(dialogs.Messages()[0].text);
   EXPECT_NE(message.find("数据表文件复制失败"), std::string::npos) << message;
-  EXPECT_NE(message.find("tmp.idx"), std::string::npos) << message;
+  // Both files are named as the user knows them.
+  EXPECT_NE(message.find(" -> " + folder.Linux("data/1/tmp.idx")), std::string::npos) << message;
+  EXPECT_NE(message.find(folder.Linux("data/1/data.")), std::string::npos) << message;
+  EXPECT_EQ(message.find('\\'), std::string::npos) << message;
   data.Open();
   ExpectUnits({{1, 1}, {2, 2}, {3, 3}}, {{2, true}}, true);
 }

@@ -287,6 +287,12 @@ TEST_F(ExcelExportTest, TheSaveQuestionAndItsAnswers) {
   EXPECT_EQ(SaveWorkbook(book, "x"), ExportOutcome::Failed);
   EXPECT_EQ(dialogs.Messages().back().text, Gbk("初始化Excel失败，可能没装Excel，或者其他错误；请重起再试。"));
   EXPECT_TRUE(opened.empty());
+  // A document likewise, its report naming the file as the user knows it.
+  AnswerSave("none\\out.docx");
+  EXPECT_EQ(SaveDocument(platform::DocxTable{{{"a"}}, {1000}}, "x"), ExportOutcome::Failed);
+  EXPECT_EQ(dialogs.Messages().back().text.rfind(folder.Linux("none/out.docx") + ": ", 0), 0u)
+      << dialogs.Messages().back().text;
+  EXPECT_TRUE(opened.empty());
   // A character whose second byte is "\" stays whole.
   EXPECT_EQ(ExportFileName("\x81\x5C" "a\\b", "docx"), "\x81\x5C" "a_b.docx");
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TIndexDefs.h"
+#include "platform/files/ShownPath.h"
 #include "stats/DosCellText.h"
 #include "stats/FloppyQuery.h"
 #include "stats/MediumWriter.h"
@@ -79,7 +80,7 @@ class ExchangeBadInputTest : public fixtures::ExchangeFixture {
       if (entry.is_regular_file()) files[entry.path().filename().string()] = folder.ReadText(sub + "/" + entry.path().filename().string());
     return files;
   }
-  std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n"); }
+  std::string FailedDat() const { return Gbk("\r\n套表数据文件(") + platform::ShownPath(Medium() + "\\dat5\\sb1.dat") + Gbk(")接收失败!\r\n"); }
 
   std::map<std::string, std::string> before;
 };
@@ -222,7 +223,7 @@ TEST_F(ExchangeBadInputTest, ARandomManifestIsRefused) {
   medium.WriteText("sbtb5.dat", bytes);
   const ExchangeNames names = NamesOf(*b);
   const std::string refused =
-      Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbtb5.dat”不是上报盘的说明文件，请检查软盘!  \r\n");
+      Gbk("\r\n  上报盘文件“") + medium.Linux("sbtb5.dat") + Gbk("”不是上报盘的说明文件，请检查软盘!  \r\n");
   const std::vector<std::pair<const char*, std::function<bool()>>> takers = {
       {"report sets", [&] { return TakeReportSetMedium(names).has_value(); }},
       {"batch", [&] { return TakeBatchManifest(names); }},
@@ -243,8 +244,16 @@ TEST_F(ExchangeBadInputTest, ARandomManifestIsRefused) {
   EXPECT_FALSE(TakeReportSetMedium(names).has_value());
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].text,
-            Gbk("\r\n  上报盘文件“") + Medium() + Gbk("\\sbdw.txt”不是上报盘的说明文件，请检查软盘!  \r\n"));
+            Gbk("\r\n  上报盘文件“") + medium.Linux("sbdw.txt") + Gbk("”不是上报盘的说明文件，请检查软盘!  \r\n"));
   EXPECT_EQ(UnitValues(*b, 1, 4), before);
+}
+
+// A receive folder without the batch manifest is named as the user knows it.
+TEST_F(ExchangeBadInputTest, AMissingBatchManifestNamesTheFolderAsALinuxPath) {
+  EXPECT_FALSE(TakeBatchManifest(NamesOf(*b)));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].text,
+            Gbk("\r\n  读取数据文件“") + medium.Linux("SBTB5") + Gbk(".DAT “错误，请检查接收目录!  \r\n"));
 }
 
 TEST_F(ExchangeBadInputTest, MissingFilesOnTheMedium) {
@@ -303,7 +312,7 @@ TEST_F(ExchangeBadInputTest, ADosFileThatCannotBeReadRefusesTheSet) {
     medium.WriteText("1/2.dbf", c.bytes);
     std::filesystem::remove(medium.Linux("1/3.dbf"));
     dialogs.Clear();
-    const std::vector<std::string> refused{Gbk("\r\n套表数据文件(") + Medium() + Gbk("\\1\\2.dbf)接收失败!\r\n")};
+    const std::vector<std::string> refused{Gbk("\r\n套表数据文件(") + medium.Linux("1/2.dbf") + Gbk(")接收失败!\r\n")};
     EXPECT_EQ(ReceiveIntoB(), c.text ? std::vector<std::string>{} : refused) << c.name;
     const auto after = UnitValues(*b, 1, 4);
     if (!c.text) {

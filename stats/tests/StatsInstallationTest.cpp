@@ -225,22 +225,30 @@ TEST_F(StatsInstallationTest, FirstAdministratorComesFromTheInstallationSettings
   user.Close();
 }
 
+// Each failure names its file or folder as the user knows it, never in the inner form.
 TEST_F(StatsInstallationTest, FailuresAreReported) {
   struct Case {
     const char* name;
     std::function<void()> prepare;
+    std::string reason;  // and the file or folder below the installation
+    const char* named;
   };
   const Case cases[] = {
       {"a file where the public folder belongs",
        [&] {
          fs::create_directories(installation);
          std::ofstream(installation + "/public") << "x";
-       }},
+       },
+       "无法建立文件夹：", "public"},
       {"an administrator name wider than the table's field",
        [&] {
          fs::create_directories(installation + "/config");
          std::ofstream(installation + "/config/Winzur20.ini") << "[Login]\nAdministratorName=" << std::string(21, 'a');
-       }},
+       },
+       "管理员用户名须为1到20个字节：", "config/Winzur20.ini"},
+      {"a folder where the installation settings belong",
+       [&] { fs::create_directories(installation + "/config/Winzur20.ini"); },
+       "安装设置文件无法读取：", "config/Winzur20.ini"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +256,8 @@ TEST_F(StatsInstallationTest, FailuresAreReported) {
     c.prepare();
     const RunResult run = RunSetup(installation);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("setup-installation: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("setup-installation: " + c.reason + installation + "/" + c.named), std::string::npos)
+        << run.output;
     EXPECT_FALSE(HasUserTable()) << run.output;
   }
   EXPECT_EQ(RunSetup("").status, 2);  // no folder given

@@ -85,7 +85,7 @@ TEST_F(SubTableExchangeTest, UnsuitableTablesMergeNothing) {
     c.medium();
     dialogs.Clear();
     EXPECT_EQ(ReceiveSubTables({Gbk("1.人数")}),
-              std::vector<std::string>{Gbk("\r\n子表数据文件(") + Medium() + Gbk("\\dat5\\sb1.dat)接收失败!\r\n") +
+              std::vector<std::string>{Gbk("\r\n子表数据文件(") + medium.Linux("dat5/sb1.dat") + Gbk(")接收失败!\r\n") +
                                        ReceivedDamageText(c.damage) + "\r\n"})
         << c.name;
     EXPECT_EQ(UnitValues(*b, 1, 7), before) << c.name;
@@ -98,7 +98,7 @@ TEST_F(SubTableExchangeTest, DosMediumStoresTablesAndLeavesAMissingAppendix) {
   std::filesystem::create_directories(medium.Linux("1"));
   medium.WriteText("1/zb.dbf", DbaseFile({{"BH", 2}}, {}));
   medium.WriteText("1/1.dbf", DbaseFile({{"HH", 2}, {"L1", 4}}, {{{"1", "5"}}, {{"2", "6"}}}));
-  const std::string source2 = Medium() + "\\1\\2.dbf";
+  const std::string source2 = medium.Linux("1/2.dbf");  // named as the user knows it
   EXPECT_EQ(ReceiveSubTables({Gbk("1.人数"), Gbk("2.经费")}),
             std::vector<std::string>{Gbk("\r\n子表数据文件(") + source2 + Gbk(")接收失败!\r\n")});
   auto expected = before;
@@ -158,7 +158,8 @@ TEST_F(FloppyQueryTest, MissingFilesAndEngineErrorsReturnToTheCurrentSet) {
   bool shown = false;
   query.Show(2, [&] { shown = true; });
   EXPECT_FALSE(shown);
-  EXPECT_EQ(dialogs.Messages().back().text, Gbk("\r\n     读取文件“a:\\dat5\\sb2.dat”错误!     \r\n"));
+  // A file on the drive the settings map is named by that drive.
+  EXPECT_EQ(dialogs.Messages().back().text, Gbk("\r\n     读取文件“A:\\dat5\\sb2.dat”错误!     \r\n"));
   ExpectOnCurrentSet();
 
   std::filesystem::create_directories(medium.Linux("dat5"));

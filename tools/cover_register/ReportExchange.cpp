@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/access/JetConversion.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinFile.h"
 #include "platform/files/WinPath.h"
@@ -116,7 +117,7 @@ bool ReportExchange::WriteReport(const std::string& path) {
   if (!ReportFile(aside).CheckReadable()) return false;
   std::string bytes;
   if (!platform::ReadWholeFile(aside, bytes) || !platform::ReplaceWholeFile(path, bytes)) {
-    CDataOperate::ShowError(platform::Gbk("无法写入文件：") + path);
+    CDataOperate::ShowError(platform::Gbk("无法写入文件：") + platform::ShownPath(path));
     return false;
   }
   platform::Dialogs().ShowMessage(platform::Gbk("上报完成！"));

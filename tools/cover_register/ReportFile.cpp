@@ -189,7 +189,7 @@ bool ReportFile::ExportCover(platform::access::TADOConnection* own) const {
 
 std::string RefusedReportTarget(const std::string& exeDir, const std::string& target) {
   if (SameFile(target, exeDir + "data\\vkq.dat") || SameFile(target, exeDir + "vkqblank.dll"))
-    return Gbk("不能上报到程序自己的数据文件：") + target;
+    return Gbk("不能上报到程序自己的数据文件：") + platform::ShownPath(target);
   return {};
 }
 
@@ -204,8 +204,8 @@ std::string PlaceBlankReport(const std::string& exeDir, const std::string& targe
     return platform::RefusalText(Gbk("检查空白报表文件"), error);
   }
   std::string bytes;
-  if (!platform::ReadWholeFile(blank, bytes)) return Gbk("无法读取文件：") + blank;
-  if (!platform::ReplaceWholeFile(target, bytes)) return Gbk("无法写入文件：") + target;
+  if (!platform::ReadWholeFile(blank, bytes)) return Gbk("无法读取文件：") + platform::ShownPath(blank);
+  if (!platform::ReplaceWholeFile(target, bytes)) return Gbk("无法写入文件：") + platform::ShownPath(target);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/access/AccessFile.h"
 #include "platform/access/ConnectionString.h"
 #include "platform/access/TADOConnection.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/text/Gbk.h"
@@ -27,7 +28,7 @@ std::string FreshAside(const std::string& path) {
   const std::string aside = path + ".part";
   for (const std::string& leftover : {aside, aside + "-journal"}) {
     if (Exists(leftover) && !platform::WinDeleteFile(leftover))
-      throw std::runtime_error(Gbk("无法删除文件：") + leftover);
+      throw std::runtime_error(Gbk("无法删除文件：") + platform::ShownPath(leftover));
   }
   return aside;
 }
@@ -35,7 +36,7 @@ std::string FreshAside(const std::string& path) {
 void MoveInto(const std::string& aside, const std::string& path) {
   if (!platform::WinMoveFile(aside, path)) {
     platform::WinDeleteFile(aside);
-    throw std::runtime_error(Gbk("无法建立文件：") + path);
+    throw std::runtime_error(Gbk("无法建立文件：") + platform::ShownPath(path));
   }
 }
 
@@ -127,9 +128,10 @@ void ToolsInstallation::CopyBlank(const std::string& blank, const std::string& p
   const std::string folder = platform::WinPathToLinux(platform::ExtractFileDir(path));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder)) throw std::runtime_error(Gbk("无法建立文件夹：") + platform::ExtractFileDir(path));
+  if (!std::filesystem::is_directory(folder))
+    throw std::runtime_error(Gbk("无法建立文件夹：") + platform::ShownPath(platform::ExtractFileDir(path)));
   const std::string aside = FreshAside(path);
-  if (!platform::WinCopyFile(blank, aside, true)) throw std::runtime_error(Gbk("无法建立文件：") + path);
+  if (!platform::WinCopyFile(blank, aside, true)) throw std::runtime_error(Gbk("无法建立文件：") + platform::ShownPath(path));
   MoveInto(aside, path);
 }
 

@@ -86,6 +86,14 @@ TEST_F(UpdateProcedureTest, AFolderWithoutDriveAndARefusedRenameAreUpdatedInPlac
   ASSERT_EQ(Update(platform::GbkToUtf8(root.Win("plain/Tovu2014"))), UpdateProcedure::Result::Completed);
   EXPECT_EQ(ProgramFiles(root.Linux("plain/Tovu2014")), CarriedTargets());
 
+  // Typed as a Linux path closed by "/", as the folder field may show it: the same
+  // folder, without the closing "/".
+  MakeInstallation(root.Linux("linux/Tovu2014"), kLog);
+  dialogs.Clear();
+  ASSERT_EQ(Update(root.Linux("linux/Tovu2014/")), UpdateProcedure::Result::Completed);
+  EXPECT_EQ(folder, root.Linux("linux/Tovu2014"));
+  EXPECT_EQ(ProgramFiles(root.Linux("linux/Tovu2014")), CarriedTargets());
+
   // A Tovu2015 folder exists already: the rename is refused and the update stays.
   MakeInstallation(root.Linux("d/Tovu2014"), kLog);
   fs::create_directories(root.Linux("d/Tovu2015/mine"));
@@ -176,6 +184,15 @@ TEST_F(UpdateProcedureTest, ADamagedCarriedFileOrAMissingLogStopsBeforeAnyChange
   ASSERT_EQ(Update("D:\\Tovu2014"), UpdateProcedure::Result::Stopped);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"文件“D:\\Tovu2014\\INSTALL.LOG”过大，未作任何更改"});
   EXPECT_EQ(ProgramFiles(root.Linux("d/Tovu2014")), old);
+
+  // A folder typed as a Linux path outside any drive: its log is named as a Linux path
+  // too, never with a backslash before the file name.
+  MakeInstallation(root.Linux("e/Tovu2014"), kLog);
+  fs::remove(root.Linux("e/Tovu2014/INSTALL.LOG"));
+  dialogs.Clear();
+  ASSERT_EQ(Update(root.Linux("e/Tovu2014")), UpdateProcedure::Result::Stopped);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"无法读取文件“" + root.Linux("e/Tovu2014/INSTALL.LOG") + "”，未作任何更改"});
 }
 
 TEST_F(UpdateProcedureTest, TheLogNamesTheNewFolderAndReleaseKeepingOtherBytes) {

@@ -336,7 +336,11 @@ TEST_F(MaintenanceFlow, AClerksRoundOfTheMaintenanceInOneProgram) {
   // 信息备份 under one name, a change, 信息恢复 of each kind from the list.
   shell.dialogs.Clear();
   BackUp(&Tfrm_ASS_InfoBackup::rdobtn_BuckupSubSys, "flow");
-  EXPECT_EQ(LastMessage(), "TOVU_DAT02" + Gbk("子系统备份成功！备份文件存放路径为") + shell.exeDir + "Backup\\TOVU_DAT02\\flow");
+  // The message names the folder as the user knows it; the list of named backups keeps
+  // it in the inner form.
+  EXPECT_EQ(LastMessage(), "TOVU_DAT02" + Gbk("子系统备份成功！备份文件存放路径为") + shell.Linux("Backup/TOVU_DAT02/flow"));
+  EXPECT_EQ(Rows(gSysConnection, "Select * From BackupRcd", {"bckpPath"}),
+            Strings{shell.exeDir + "Backup\\TOVU_DAT02\\flow"});
   BackUp(&Tfrm_ASS_InfoBackup::rdobtn_BuckupStan, "flow");
   BackUp(&Tfrm_ASS_InfoBackup::rdobtn_BuckupDz, "flow");
   EXPECT_TRUE(std::filesystem::exists(shell.Linux("Backup/TOVU_DAT02/flow/TOVU_DAT.BAK")));

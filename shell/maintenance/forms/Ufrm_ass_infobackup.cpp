@@ -83,7 +83,7 @@ void Tfrm_ASS_InfoBackup::FormCreate() {
 }
 
 void Tfrm_ASS_InfoBackup::SetBaseFolder(InfoBackup::Kind kind) {
-  edt_BuckupDir->setText(platform::ToQString(InfoBackup::BaseFolder(kind)));
+  edt_BuckupDir->setText(platform::ToQString(baseFolder_.Show(InfoBackup::BaseFolder(kind))));
 }
 
 void Tfrm_ASS_InfoBackup::rdobtn_BuckupSubSysClick() { SetBaseFolder(InfoBackup::Kind::SubSys); }
@@ -122,7 +122,7 @@ void Tfrm_ASS_InfoBackup::btn_OkClick() {
                     today.year(), today.month(), today.day());
   backup.StartProgress = [this](int total) { pnlProgress->StartRows(total); };
   backup.Progress = [this](int position) { pnlProgress->ShowRow(position); };
-  backup.Run(CheckedKind(), platform::ToGbk(edt_BuckupDir->text()));
+  backup.Run(CheckedKind(), baseFolder_.Inner(platform::ToGbk(edt_BuckupDir->text())));
   accept();
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "shell/maintenance/InfoBackup.h"
+#include "shell/maintenance/ShownPathText.h"
 
 class QLineEdit;
 class QPushButton;
@@ -47,6 +48,9 @@ class Tfrm_ASS_InfoBackup : public QDialog {
   void BuildControls();
   std::optional<DateFolderChoice> AskFolder(const std::string& name, const std::string& baseFolder);
   void SetBaseFolder(InfoBackup::Kind kind);
+
+  // The kind's base folder behind edt_BuckupDir, which shows it as the user knows it.
+  ShownPathText baseFolder_;
 };
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/files/ShownPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/Gbk.h"
 #include "shell/maintenance/forms/BackupProgressPanel.h"
@@ -86,7 +87,7 @@ void Tfrm_ASS_InfoRestore::FormCreate() { rdbtn_SubSysClick(); }
 void Tfrm_ASS_InfoRestore::SetDefaultFolder(InfoRestore::Kind kind) {
   // A folder that cannot be made leaves the edit as it was, after the message.
   if (const std::optional<std::string> folder = InfoRestore::DefaultFolder(kind))
-    edt_RestoreDir->setText(platform::ToQString(*folder));
+    edt_RestoreDir->setText(platform::ToQString(platform::ShownPath(*folder)));
 }
 
 void Tfrm_ASS_InfoRestore::rdbtn_SubSysClick() { SetDefaultFolder(InfoRestore::Kind::SubSys); }

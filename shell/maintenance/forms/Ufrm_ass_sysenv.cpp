@@ -121,9 +121,9 @@ void Tfrm_ASS_SysEnv::FormCreate() {
   const SysEnvValues& opening = env_.Opening();
   edt_SysName->setText(ToQString(opening.SysName));
   edt_UserUnit->setText(ToQString(opening.UserUnit));
-  edt_MusicFile->setText(ToQString(opening.MusicFile));
-  edt_ZURPath->setText(ToQString(opening.ZurPath));
-  edt_RMBPath->setText(ToQString(opening.RmbPath));
+  edt_MusicFile->setText(ToQString(musicFile_.Show(opening.MusicFile)));
+  edt_ZURPath->setText(ToQString(zurPath_.Show(opening.ZurPath)));
+  edt_RMBPath->setText(ToQString(rmbPath_.Show(opening.RmbPath)));
   edt_ServerName->setText(ToQString(opening.ServerName));
   (opening.MusicOn ? rb_MusicOn : rb_MusicOff)->setChecked(true);
   lbl_ServerName->hide();
@@ -133,8 +133,13 @@ void Tfrm_ASS_SysEnv::FormCreate() {
 }
 
 SysEnvValues Tfrm_ASS_SysEnv::Shown() const {
-  return {ToGbk(edt_SysName->text()), ToGbk(edt_UserUnit->text()), ToGbk(edt_MusicFile->text()),
-          ToGbk(edt_ZURPath->text()), ToGbk(edt_RMBPath->text()),   ToGbk(edt_ServerName->text()),
+  // The paths go back to the form the settings hold them in unless the user typed others.
+  return {ToGbk(edt_SysName->text()),
+          ToGbk(edt_UserUnit->text()),
+          musicFile_.Inner(ToGbk(edt_MusicFile->text())),
+          zurPath_.Inner(ToGbk(edt_ZURPath->text())),
+          rmbPath_.Inner(ToGbk(edt_RMBPath->text())),
+          ToGbk(edt_ServerName->text()),
           rb_MusicOn->isChecked()};
 }
 
@@ -167,15 +172,17 @@ void Tfrm_ASS_SysEnv::btn_SelectMusicFileClick() {
   platform::FileRequest request;
   request.initialDir = gGlobalVariant->ExePath + "Music";
   if (const std::optional<std::string> file = platform::Dialogs().FileDialog(request))
-    edt_MusicFile->setText(ToQString(*file));
+    edt_MusicFile->setText(ToQString(musicFile_.Show(*file)));
 }
 
 void Tfrm_ASS_SysEnv::btn_SelectZURPathClick() {
-  if (const auto folder = SysEnvironment::ChooseProgramFolder("WinZUR.EXE")) edt_ZURPath->setText(ToQString(*folder));
+  if (const auto folder = SysEnvironment::ChooseProgramFolder("WinZUR.EXE"))
+    edt_ZURPath->setText(ToQString(zurPath_.Show(*folder)));
 }
 
 void Tfrm_ASS_SysEnv::btn_SelectRMBDirClick() {
-  if (const auto folder = SysEnvironment::ChooseProgramFolder("Pravik.EXE")) edt_RMBPath->setText(ToQString(*folder));
+  if (const auto folder = SysEnvironment::ChooseProgramFolder("Pravik.EXE"))
+    edt_RMBPath->setText(ToQString(rmbPath_.Show(*folder)));
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "shell/maintenance/ShownPathText.h"
 #include "shell/maintenance/SysEnvironment.h"
 
 class QButtonGroup;
@@ -57,6 +58,10 @@ class Tfrm_ASS_SysEnv : public QDialog {
   SysEnvValues Shown() const;
 
   SysEnvironment env_;
+  // The music file and the program folders, shown as the user knows them.
+  ShownPathText musicFile_;
+  ShownPathText zurPath_;
+  ShownPathText rmbPath_;
   bool programEnds_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/text/Gbk.h"
 #include "shell/maintenance/DateFolderChoice.h"
 
@@ -81,14 +82,20 @@ TEST(DateFolderName, ABrowsedFolderIsTakenWholeAndCancelChangesNothing) {
   dialogs.AnswerFolder(std::nullopt);
   EXPECT_EQ(choice.SelectFolder(), "");
   EXPECT_FALSE(choice.FolderSelected);
+  // The edit gets the folder as the user knows it.
   dialogs.AnswerFolder("D:\\backups\\mine");
-  EXPECT_EQ(choice.SelectFolder(), "D:\\backups\\mine");
+  const std::string shown = choice.SelectFolder();
+  EXPECT_EQ(shown, platform::ShownPath("D:\\backups\\mine"));
+  EXPECT_EQ(platform::GbkToUtf8(shown).find('\\'), std::string::npos) << shown;
   EXPECT_TRUE(choice.FolderSelected);
   const auto* request = std::get_if<platform::FolderRequest>(&dialogs.Questions().back());
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->caption, Gbk("请选择备份文件目录"));
   EXPECT_TRUE(request->root.empty());
   EXPECT_TRUE(request->initial.empty());
+  // Left as shown, it is the folder picked, in its inner form.
+  EXPECT_TRUE(choice.Accept(shown));
+  EXPECT_EQ(choice.BaseFolder, "D:\\backups\\mine");
   // Edited after browsing: both fields take the edited path.
   EXPECT_TRUE(choice.Accept("D:\\backups\\other"));
   EXPECT_EQ(choice.FolderName, "D:\\backups\\other");

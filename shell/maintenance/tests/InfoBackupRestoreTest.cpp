@@ -19,6 +19,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/files/FileFaultSeam.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/tests/ChildProcess.h"
@@ -118,7 +119,9 @@ TEST_F(SubSysBackup, CopiesTheDatabaseRecordsLogsAndReplacesAnEarlierBackup) {
   EXPECT_EQ(Bytes(file), Bytes(live));
   EXPECT_EQ(Rows("BackupRcd", gSysConnection), 1);
   EXPECT_EQ(LogRows(), 1);
-  EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + TodaysFolder());
+  // The folder is named as the user knows it, never in the inner form.
+  EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + platform::ShownPath(TodaysFolder()));
+  EXPECT_FALSE(platform::GbkToUtf8(LastText()).find('\\') != std::string::npos);
 
   Change();
   BackUpToday();
@@ -150,8 +153,8 @@ TEST_F(SubSysBackup, FolderChoices) {
   shell.temp.WriteText("blocked", "x");
   shell.dialogs.Clear();
   Backup(Typed(kToday)).BackupSubSys(shell.temp.Win("blocked"));
-  EXPECT_EQ(Texts(), std::vector<std::string>{Gbk("创建目录") + shell.temp.Win("blocked") + "\\TOVU_DAT01\\" + kToday +
-                                             Gbk("失败！")});
+  EXPECT_EQ(Texts(), std::vector<std::string>{Gbk("创建目录") + platform::Utf8ToGbk(shell.temp.Linux("blocked")) +
+                                             "/TOVU_DAT01/" + kToday + Gbk("失败！")});
 }
 
 // A typed name longer than the list of named backups holds is refused before anything

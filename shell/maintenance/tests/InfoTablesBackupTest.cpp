@@ -17,6 +17,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/files/FileFaultSeam.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/paradox/TQuery.h"
@@ -119,7 +120,7 @@ TEST_F(TablesBackup, StanComesBackWithItsLongNames) {
   ASSERT_EQ(kLongName.size(), 80u);
   const Rows original = AccessRows(StanBackupTable());
   Backup("first").BackupStan(InfoBackup::BaseFolder(InfoBackup::Kind::Stan));
-  EXPECT_EQ(LastText(), Gbk("信息体系结构库备份成功！备份文件存放路径为") + StanFolder());
+  EXPECT_EQ(LastText(), Gbk("信息体系结构库备份成功！备份文件存放路径为") + platform::ShownPath(StanFolder()));
   EXPECT_EQ(ParadoxRows(StanBackupTable(), StanFolder()).size(), 3u);
   EXPECT_EQ(LogRows(), 1);
 
@@ -150,7 +151,7 @@ TEST_F(TablesBackup, TheCodeLibraryComesBackWholeAfterAChange) {
   const Rows original = AccessRows(DzListBackupTable());
   const std::string live = gGlobalVariant->DbPath + "\\TOVU_DZ.mdb";
   Backup("dz").BackupDz(InfoBackup::BaseFolder(InfoBackup::Kind::Dz));
-  EXPECT_EQ(LastText(), Gbk("代码库备份成功！备份文件存放路径为") + DzFolder("dz"));
+  EXPECT_EQ(LastText(), Gbk("代码库备份成功！备份文件存放路径为") + platform::ShownPath(DzFolder("dz")));
   EXPECT_TRUE(Bytes(DzFolder("dz") + "\\TOVU_DZ.mdb") == Bytes(live));
   EXPECT_EQ(ParadoxRows(DzListBackupTable(), DzFolder("dz")), original);
 
@@ -175,6 +176,30 @@ TEST_F(TablesBackup, TheCodeLibraryComesBackWholeAfterAChange) {
   EXPECT_EQ(Restore(std::nullopt).RestoreFromFolder(InfoRestore::Kind::Dz), InfoRestore::Outcome::StayOpen);
   EXPECT_TRUE(AccessRows(DzListBackupTable()).empty());
   EXPECT_TRUE(gSysConnection->Connected() && gDzConnection->Connected());
+}
+
+// A picked folder without the backup: the missing file is named as the user knows it,
+// never in the inner form, and nothing is restored.
+TEST_F(TablesBackup, AFolderWithoutTheBackupNamesTheMissingFileAsALinuxPath) {
+  std::filesystem::create_directories(shell.temp.Linux("empty"));
+  struct Case {
+    InfoRestore::Kind kind;
+    std::vector<MessageAnswer> answers;  // the questions before the file is looked for
+    const char* file;
+  };
+  const Case cases[] = {
+      {InfoRestore::Kind::SubSys, {}, "TOVU_DAT.BAK"},
+      {InfoRestore::Kind::Stan, {}, "Stan.DB"},
+      {InfoRestore::Kind::Dz, {MessageAnswer::Yes}, "TOVU_DZ.mdb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    shell.dialogs.Clear();
+    shell.dialogs.AnswerFolder(shell.temp.Win("empty"));
+    for (MessageAnswer answer : c.answers) shell.dialogs.Answer(answer);
+    EXPECT_EQ(Restore(std::nullopt).RestoreFromFolder(c.kind), InfoRestore::Outcome::StayOpen);
+    EXPECT_EQ(LastText(), Gbk("备份文件") + shell.temp.Linux("empty/") + c.file + Gbk("不存在！"));
+  }
 }
 
 // A backup folder whose table lacks a column, or is no table at all, is refused before
@@ -566,7 +591,8 @@ TEST_F(StoppedBackups, AStoppedSubsystemBackupLeavesNothingBesideTheNextOne) {
              [&](uint64_t) {
                shell.dialogs.Clear();
                backup();
-               EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + base + "\\TOVU_DAT01\\sub");
+               EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") +
+                                          platform::ShownPath(base + "\\TOVU_DAT01\\sub"));
                const std::string live = DatabaseBytes(gGlobalVariant->DbPath + "\\TOVU_DAT01.mdb");
                std::vector<std::string> names;
                for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -16,6 +16,7 @@
 #include "platform/access/TADOQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TFieldDefs.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/text/Gbk.h"
@@ -125,7 +126,7 @@ TEST_F(SetData, BackUpChangeRestoreGivesTheRowsBack) {
   std::filesystem::create_directories(platform::WinPathToLinux(Folder()));
   platform::ReplaceWholeFile(Folder() + "\\OLD.DB", "a set that is gone");
   BackUp();
-  EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + Folder());
+  EXPECT_EQ(LastText(), Gbk("TOVU_DAT01子系统备份成功！备份文件存放路径为") + platform::ShownPath(Folder()));
   EXPECT_EQ(progress, (std::vector<int>{-4, 1, 2, 3, 4, 4}));
   EXPECT_TRUE(std::filesystem::exists(platform::WinPathToLinux(Folder() + "\\A02.DB")));
   EXPECT_FALSE(std::filesystem::exists(platform::WinPathToLinux(Folder() + "\\OLD.DB")));

@@ -138,7 +138,7 @@ TEST_F(SysEnvironmentTest, OnlyAnotherServerNameEndsTheProgram) {
 }
 
 // Tovu.ini that cannot be written, at any step of its replacement: Apply raises the
-// message naming the file, and the file is as it was.
+// message naming the file as a Linux path, and the file is as it was.
 TEST_F(SysEnvironmentTest, ASettingsFileThatCannotBeWrittenStaysAsItWas) {
   SysEnvironment env;
   const auto applyWithFaultAt = [&](uint64_t step, const std::string& unit) {
@@ -148,7 +148,8 @@ TEST_F(SysEnvironmentTest, ASettingsFileThatCannotBeWrittenStaysAsItWas) {
     try {
       env.Apply(shown);
     } catch (const std::runtime_error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(Gbk("设置文件未能保存："), 0), 0u) << error.what();
+      // The file is named as the user knows it.
+      EXPECT_EQ(error.what(), Gbk("设置文件未能保存：") + shell.Linux("Tovu.ini"));
       return std::pair(platform::FileStepsCounted(), true);
     }
     return std::pair(platform::FileStepsCounted(), false);
@@ -248,8 +249,9 @@ TEST_F(SysEnvironmentTest, AProgramFolderMustHoldItsProgram) {
   const Case cases[] = {
       {zur, "WinZUR.EXE", zur, ""},
       {rmb, "Pravik.EXE", rmb, ""},
-      {rmb, "WinZUR.EXE", std::nullopt, Gbk("您所选择的目录中") + rmb + "\\WinZUR.EXE" + Gbk("不存在！")},
-      {zur + "\\", "Pravik.EXE", std::nullopt, Gbk("您所选择的目录中") + zur + "\\Pravik.EXE" + Gbk("不存在！")},
+      // The missing program is named as the user knows the folder, not in the inner form.
+      {rmb, "WinZUR.EXE", std::nullopt, Gbk("您所选择的目录中") + shell.Linux("rmb/WinZUR.EXE") + Gbk("不存在！")},
+      {zur + "\\", "Pravik.EXE", std::nullopt, Gbk("您所选择的目录中") + shell.Linux("zur/Pravik.EXE") + Gbk("不存在！")},
       {std::nullopt, "WinZUR.EXE", std::nullopt, ""},
   };
   for (const Case& c : cases) {

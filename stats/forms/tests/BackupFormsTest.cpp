@@ -6,12 +6,17 @@
 
 #include <QAction>
 #include <QDate>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "engine/sql/TKORVELTable.h"
 #include "platform/text/Gbk.h"
@@ -35,6 +40,22 @@ using platform::Gbk;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The texts a label shows, as each is painted.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  std::vector<QString> texts;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !label_->text().isEmpty()) texts.push_back(label_->text());
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
 
 std::string Text(const QString& text) { return platform::ToGbk(text); }
 
@@ -166,6 +187,7 @@ TEST_F(BackupFormsTest, ADeletionTakesEveryTickedBackupAndLeavesPlainFiles) {
 
 TEST_F(BackupFormsTest, ABackupTakesTheCleanedNameAndARefusedNameKeepsTheFormOpen) {
   Tmain& window = OpenWithForms();
+  std::unique_ptr<PaintedTexts> painted;
   WhenFormShown<Tbackup_restore>([&](Tbackup_restore* form) {
     EXPECT_EQ(Text(form->Label1->text()), Gbk("备份目录名:"));
     EXPECT_FALSE(form->Edit1->isReadOnly());
@@ -176,9 +198,16 @@ TEST_F(BackupFormsTest, ABackupTakesTheCleanedNameAndARefusedNameKeepsTheFormOpe
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->Button1->isVisible());
     form->Edit1->setText("2015/3/2");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    painted = std::make_unique<PaintedTexts>(form->Label2);
     form->Button1->click();
   });
   window.Action("TBG21")->trigger();
+  // The progress line names each file copied as the user knows it.
+  ASSERT_TRUE(painted);
+  const QString table = QString::fromStdString(platform::WinPathToLinux(ExeDir() + "public\\tb.dat"));
+  EXPECT_NE(std::find(painted->texts.begin(), painted->texts.end(), table), painted->texts.end());
+  for (const QString& text : painted->texts) EXPECT_FALSE(text.contains('\\')) << text.toStdString();
   ASSERT_EQ(dialogs.Messages().size(), 2u);
   EXPECT_EQ(dialogs.Messages()[0].text, Gbk("备份目录错误!"));
   EXPECT_EQ(dialogs.Messages()[1].text, Gbk("系统数据备份成功!"));

@@ -123,7 +123,7 @@ class LongPathJob : public ExchangeJobForm {
 };
 
 // The file being copied, however long its path, leaves the job form on the screen
-// and keeps its name in sight.
+// and keeps its name in sight, shown as a Linux path.
 TEST_F(ExchangeFormsTest, ALongFilePathKeepsTheJobFormOnTheScreen) {
   LongPathJob job;
   for (int i = 0; i < 40; ++i) job.path += Gbk("\\上报文件夹") + std::to_string(i);
@@ -133,7 +133,9 @@ TEST_F(ExchangeFormsTest, ALongFilePathKeepsTheJobFormOnTheScreen) {
   EXPECT_LE(job.widest, 1366);
   EXPECT_LE(job.minimumSizeHint().width(), 1366);
   EXPECT_TRUE(job.Label3->text().endsWith("sb1.dat"));
-  EXPECT_EQ(platform::ToGbk(job.Label3->toolTip()), job.path);
+  // The whole path is the file as the user knows it, never the inner form.
+  EXPECT_EQ(job.Label3->toolTip().toStdString(), platform::WinPathToLinux(job.path));
+  EXPECT_FALSE(job.Label3->text().contains('\\'));
 }
 
 TEST_F(ExchangeFormsTest, FloppyChoiceListsTheSubTablesOfTheChosenSet) {

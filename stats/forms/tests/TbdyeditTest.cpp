@@ -128,9 +128,19 @@ TEST_F(TbdyeditTest, SaveAsAsksBeforeReplacingAFile) {
     dialogs.Answer(c.answer);
     form.SaveAsClick();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("覆盖文件 ") + folder.Win("old.BDY") + " ?");
+    // The file is named as the user knows it, not in the inner form.
+    EXPECT_EQ(dialogs.Messages()[0].text, Gbk("覆盖文件 ") + folder.Linux("old.BDY") + " ?");
     EXPECT_EQ(dialogs.Messages()[0].buttons, platform::MessageButtons::YesNoCancel);
     EXPECT_EQ(folder.ReadText("old.BDY"), c.expected);
+  }
+  // A file that cannot be written is named as the user knows it.
+  dialogs.Clear();
+  dialogs.AnswerFile(folder.Win("none\\new.BDY"));
+  try {
+    form.SaveAsClick();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), Gbk("无法建立文件：") + folder.Linux("none/new.BDY"));
   }
 }
 

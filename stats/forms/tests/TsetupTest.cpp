@@ -4,10 +4,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/files/ShownPath.h"
 #include "platform/text/Gbk.h"
 #include "platform/system/PasswordHash.h"
 #include "platform/qt/DataSetGrid.h"
@@ -61,6 +65,9 @@ TEST_F(TsetupTest, ConfirmingStoresTheLook) {
     s.RadioButton3->setChecked(true);
     s.Edit1->setText("pic.jpg");
     s.Button4->click();
+    // The chosen file shows as the user knows it; the settings keep the chosen form.
+    EXPECT_EQ(platform::ToGbk(s.Edit2->text()), platform::ShownPath("d:\\music\\bg.mid"));
+    EXPECT_FALSE(s.Edit2->text().contains('\\'));
     s.button1->click();
   });
   const auto* request = std::get_if<platform::FileRequest>(&dialogs.Questions().at(0));
@@ -75,6 +82,25 @@ TEST_F(TsetupTest, ConfirmingStoresTheLook) {
   EXPECT_TRUE(s.musicOn);
   EXPECT_TRUE(s.supplementOn);
   EXPECT_TRUE(window.WebBrowser1->toHtml().contains("#ff0000", Qt::CaseInsensitive));
+}
+
+// The picture and music files show as Linux paths; left as shown, the settings file
+// keeps them in the form it had.
+TEST_F(TsetupTest, TheFilesShowAsLinuxPathsAndAreStoredAsTheyWere) {
+  std::filesystem::create_directories(install.Linux("pictures"));
+  install.WriteText("pictures/bg.jpg", "jpeg");
+  const std::string settings = "S(7.N)\r\n7\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n38B0DE\r\n" + ExeDir() +
+                               "PICTURES\\BG.JPG\r\n" + ExeDir() + "music\\bg.mid\r\n16777215\r\n1\r\n1\r\n";
+  WriteSettings(settings);
+  Tmain& window = Open(3);
+  Tsetup setup(window);
+  Run(setup, [&](Tsetup& s) {
+    s.page->setCurrentWidget(s.s2);
+    EXPECT_EQ(s.Edit1->text().toStdString(), install.Linux("pictures/bg.jpg"));
+    EXPECT_EQ(s.Edit2->text().toStdString(), install.Linux("music/bg.mid"));
+    QTest::mouseClick(s.button1, Qt::LeftButton);
+  });
+  EXPECT_EQ(install.ReadText("public/data.dat"), settings);
 }
 
 TEST_F(TsetupTest, CancellingKeepsTheLookButNotTheTypedFiles) {

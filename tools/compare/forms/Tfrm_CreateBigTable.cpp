@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "tools/common/CDataOperate.h"
@@ -112,7 +113,7 @@ void Tfrm_CreateBigTable::btn_SaveAsXlsClick() {
   if (!path) return;
   if (platform::ExtractFileExt(*path).empty()) *path += ".xlsx";
   std::string error;
-  if (!book_.Write(*path, &error)) tools::CDataOperate::ShowError(*path + ": " + error);
+  if (!book_.Write(*path, &error)) tools::CDataOperate::ShowError(platform::ShownPath(*path) + ": " + error);
 }
 
 void Tfrm_CreateBigTable::act_HiddenKey1Execute() { gesture_.FirstKey(); }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WinPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/text/Gbk.h"
@@ -49,7 +50,8 @@ Tfrm_ResultMDIChild::Tfrm_ResultMDIChild(QWidget* owner, std::string templateFil
 void Tfrm_ResultMDIChild::FormCreate() {
   if (!templateFile_.empty()) {
     std::string error;
-    if (!view_.book.Read(templateFile_, &error)) CDataOperate::ShowError(templateFile_ + ": " + error);
+    if (!view_.book.Read(templateFile_, &error))
+      CDataOperate::ShowError(platform::ShownPath(templateFile_) + ": " + error);
   }
   for (int sheet = 1; sheet <= view_.book.NumSheets(); ++sheet) {
     view_.book.SetSheet(sheet);
@@ -83,7 +85,7 @@ void Tfrm_ResultMDIChild::act_Ctrl_SExecute() {
   if (!path) return;
   if (platform::ExtractFileExt(*path).empty()) *path += ".xlsx";
   std::string error;
-  if (!view_.book.Write(*path, &error)) CDataOperate::ShowError(*path + ": " + error);
+  if (!view_.book.Write(*path, &error)) CDataOperate::ShowError(platform::ShownPath(*path) + ": " + error);
 }
 
 }  // namespace tools::compare

@@ -9,6 +9,7 @@
 #include "platform/access/AccessFile.h"
 #include "platform/dataset/TField.h"
 #include "platform/dialogs/ScriptedDialogService.h"
+#include "platform/files/ShownPath.h"
 #include "platform/tests/ProgramWords.h"
 #include "platform/tests/TempTestFolder.h"
 #include "platform/text/Gbk.h"
@@ -149,7 +150,10 @@ TEST_F(ReportFileTest, TheExportCopyNeverBlanksTheProgramsOwnFiles) {
   for (const std::string& target : {DirA() + "data\\vkq.dat", DirA() + "DATA\\VKQ.DAT", DirA() + "vkqblank.dll",
                                     DirA() + "data\\..\\data\\vkq.dat"}) {
     SCOPED_TRACE(target);
-    EXPECT_NE(PlaceBlankReport(DirA(), target), "");
+    // The refusal names the file as the user knows it, never in the inner form.
+    const std::string refusal = PlaceBlankReport(DirA(), target);
+    EXPECT_EQ(refusal, Gbk("不能上报到程序自己的数据文件：") + platform::ShownPath(target));
+    EXPECT_EQ(platform::GbkToUtf8(refusal).find('\\'), std::string::npos) << refusal;
   }
   EXPECT_EQ(folder_.ReadText("a/data/vkq.dat"), working);
   EXPECT_EQ(folder_.ReadText("a/vkqblank.dll"), blank);
@@ -165,9 +169,11 @@ TEST_F(ReportFileTest, AFailedCopyLeavesTheTargetWhole) {
   // Nor is a missing blank, nor a target in a folder that does not exist.
   std::filesystem::remove(folder_.Linux("a/vkqblank.dll"));
   EXPECT_NE(PlaceBlankReport(DirA(), folder_.Win("old.dat")), "");
+  EXPECT_EQ(platform::GbkToUtf8(PlaceBlankReport(DirA(), folder_.Win("old.dat"))).find('\\'), std::string::npos);
   EXPECT_EQ(folder_.ReadText("old.dat"), "earlier report");
   folder_.WriteText("a/vkqblank.dll", blank);
-  EXPECT_NE(PlaceBlankReport(DirA(), folder_.Win("missing\\x.dat")), "");
+  // The file that cannot be written is named as a Linux path.
+  EXPECT_EQ(PlaceBlankReport(DirA(), folder_.Win("missing\\x.dat")), Gbk("无法写入文件：") + folder_.Linux("missing/x.dat"));
   EXPECT_FALSE(std::filesystem::exists(folder_.Linux("missing")));
   // With a sound blank the earlier file is replaced.
   EXPECT_EQ(PlaceBlankReport(DirA(), folder_.Win("old.dat")), "");

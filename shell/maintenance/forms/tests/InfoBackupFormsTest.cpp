@@ -19,6 +19,7 @@
 
 #include "platform/access/TADOConnection.h"
 #include "platform/access/TADOQuery.h"
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinPath.h"
 #include "platform/qt/CaptionStrip.h"
@@ -87,9 +88,11 @@ TEST_F(InfoBackupForms, TheKindsAndTheirFolders) {
       {backup.rdobtn_BuckupStan, base + Gbk("\\信息体系结构备份")},
       {backup.rdobtn_BuckupDz, base + Gbk("\\代码库备份")},
       {backup.rdobtn_BuckupSubSys, base}};
+  // The folders show as the user knows them, never in the inner form.
   for (const auto& [button, folder] : backupKinds) {
     button->click();
-    EXPECT_EQ(platform::ToGbk(backup.edt_BuckupDir->text()), folder);
+    EXPECT_EQ(platform::ToGbk(backup.edt_BuckupDir->text()), platform::ShownPath(folder));
+    EXPECT_FALSE(backup.edt_BuckupDir->text().contains('\\'));
   }
 
   Tfrm_ASS_InfoRestore restore(nullptr);
@@ -97,12 +100,13 @@ TEST_F(InfoBackupForms, TheKindsAndTheirFolders) {
   EXPECT_TRUE(restore.rdbtn_SubSys->isChecked());
   EXPECT_TRUE(restore.rdbtn_RestroeSubSysData->isHidden());
   EXPECT_EQ(restore.btn_SelectDir->toolTip(), Text("选择备份文件目录"));
-  EXPECT_EQ(platform::ToGbk(restore.edt_RestoreDir->text()), base + "\\TOVU_DAT01");
+  EXPECT_EQ(platform::ToGbk(restore.edt_RestoreDir->text()), platform::ShownPath(base + "\\TOVU_DAT01"));
   const std::pair<QRadioButton*, std::string> restoreKinds[] = {
       {restore.rdbtn_Stan, base + Gbk("\\信息体系结构备份")}, {restore.rdbtn_Dz, base + Gbk("\\代码库备份")}};
   for (const auto& [button, folder] : restoreKinds) {
     button->click();
-    EXPECT_EQ(platform::ToGbk(restore.edt_RestoreDir->text()), folder);
+    EXPECT_EQ(platform::ToGbk(restore.edt_RestoreDir->text()), platform::ShownPath(folder));
+    EXPECT_FALSE(restore.edt_RestoreDir->text().contains('\\'));
     EXPECT_TRUE(std::filesystem::is_directory(platform::WinPathToLinux(folder)));
   }
 }

@@ -25,6 +25,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TMemTable.h"
 #include "platform/files/FileFaultSeam.h"
+#include "platform/files/ShownPath.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TickGrid.h"
 #include "platform/text/Gbk.h"
@@ -115,17 +116,34 @@ TEST_F(MaintenanceForms, TheFolderNameDialogTakesATypedNameOrAPickedFolder) {
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(shell.dialogs.Messages().size(), 1u);
 
-  // A picked folder is shown whole, however long, and edited before OK it is both texts.
+  // A picked folder is shown whole, however long, as the user knows it, and edited
+  // before OK it is both texts as typed.
   const std::string picked = "D:\\" + std::string(60, 'p');
+  const std::string shown = platform::ShownPath(picked);
   shell.dialogs.AnswerFolder(picked);
   dialog.btn_SelectFolder->click();
-  EXPECT_EQ(dialog.edt_Folder->text(), QString::fromStdString(picked));
+  EXPECT_EQ(platform::ToGbk(dialog.edt_Folder->text()), shown);
+  EXPECT_FALSE(dialog.edt_Folder->text().contains('\\'));
   EXPECT_TRUE(dialog.FolderSelected());
   QTest::keyClicks(dialog.edt_Folder, "2");
   dialog.btn_Ok->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.FolderName(), picked + "2");
-  EXPECT_EQ(dialog.BaseFolder(), picked + "2");
+  EXPECT_EQ(dialog.FolderName(), shown + "2");
+  EXPECT_EQ(dialog.BaseFolder(), shown + "2");
+}
+
+// A picked folder left as shown is the folder picked, in the form the backup records
+// keep.
+TEST_F(MaintenanceForms, ThePickedFolderShowsAsALinuxPathAndIsTakenAsPicked) {
+  std::filesystem::create_directories(shell.Linux("Picked"));
+  Tfrm_ASS_SetDateFolder dialog(nullptr, Gbk("2026年12月15日"), shell.exeDir + "Backup");
+  dialog.show();
+  shell.dialogs.AnswerFolder(shell.exeDir + "PICKED");
+  QTest::mouseClick(dialog.btn_SelectFolder, Qt::LeftButton);
+  EXPECT_EQ(dialog.edt_Folder->text().toStdString(), shell.Linux("Picked"));
+  QTest::mouseClick(dialog.btn_Ok, Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.BaseFolder(), shell.exeDir + "PICKED");
 }
 
 TEST_F(MaintenanceForms, TheBackupListChoosesAndDeletes) {
@@ -230,7 +248,7 @@ TEST_F(SysEnvForm, OpensWithTheSettingsAndApplyOnlyForAChange) {
   Tfrm_ASS_SysEnv env(nullptr);
   EXPECT_EQ(env.windowTitle(), Text("系统环境"));
   EXPECT_EQ(env.edt_UserUnit->text(), Text("老干部局"));
-  EXPECT_EQ(env.edt_MusicFile->text(), "C:\\music\\bg.mp3");
+  EXPECT_EQ(platform::ToGbk(env.edt_MusicFile->text()), platform::ShownPath("C:\\music\\bg.mp3"));
   EXPECT_TRUE(env.rb_MusicOn->isChecked());
   EXPECT_TRUE(env.edt_SysName->isReadOnly());
   for (QWidget* hidden : std::vector<QWidget*>{env.edt_ServerName, env.lbl_ServerName, env.edt_ZURPath,
@@ -279,6 +297,32 @@ TEST_F(SysEnvForm, ApplySwitchesTheMusicAndCancelKeepsWhatWasApplied) {
   EXPECT_EQ(stored.MusicFile, "C:\\MUSIC\\NEW.MP3");
 }
 
+// The music file shows as the user knows it; the setting keeps the form it is stored
+// in unless the user types another path.
+TEST_F(SysEnvForm, TheMusicFileShowsAsALinuxPathAndIsStoredAsBefore) {
+  const std::string opening = shell.exeDir + "tunes\\bg.mp3";
+  gGlobalVariant->MusicFile = opening;
+  Tfrm_ASS_SysEnv env(nullptr);
+  env.show();
+  EXPECT_EQ(env.edt_MusicFile->text().toStdString(), shell.Linux("tunes/bg.mp3"));
+  EXPECT_FALSE(env.btn_Apply->isEnabled());
+  QTest::mouseClick(env.rb_MusicOff, Qt::LeftButton);
+  QTest::mouseClick(env.btn_Apply, Qt::LeftButton);
+  EXPECT_EQ(gGlobalVariant->MusicFile, opening);
+
+  shell.dialogs.AnswerFile(shell.exeDir + "tunes\\new.mp3");
+  QTest::mouseClick(env.btn_SelectMusicFile, Qt::LeftButton);
+  EXPECT_EQ(env.edt_MusicFile->text().toStdString(), shell.Linux("tunes/new.mp3"));
+  QTest::mouseClick(env.btn_Apply, Qt::LeftButton);
+  EXPECT_EQ(gGlobalVariant->MusicFile, shell.exeDir + "tunes\\new.mp3");
+
+  env.edt_MusicFile->setFocus();
+  env.edt_MusicFile->selectAll();
+  QTest::keyClicks(env.edt_MusicFile, "/srv/music/x.mp3");
+  QTest::mouseClick(env.btn_Apply, Qt::LeftButton);
+  EXPECT_EQ(gGlobalVariant->MusicFile, "/srv/music/x.mp3");
+}
+
 // Settings that could not be stored leave "应用" enabled for another try.
 TEST_F(SysEnvForm, AFailedApplyCanBeTriedAgain) {
   Tfrm_ASS_SysEnv env(nullptr);
@@ -315,11 +359,11 @@ TEST_F(SysEnvForm, TheHiddenFolderChoicesCheckTheirProgram) {
   Tfrm_ASS_SysEnv env(nullptr);
   shell.dialogs.AnswerFolder(shell.exeDir + "zur");
   env.btn_SelectZURPath->click();
-  EXPECT_EQ(platform::ToGbk(env.edt_ZURPath->text()), shell.exeDir + "zur");
+  EXPECT_EQ(platform::ToGbk(env.edt_ZURPath->text()), shell.Linux("zur"));
   EXPECT_TRUE(env.btn_Apply->isEnabled());
   shell.dialogs.AnswerFolder(shell.exeDir + "zur");
   env.btn_SelectRMBDir->click();
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Gbk("您所选择的目录中") + shell.exeDir + "zur\\Pravik.EXE" +
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Gbk("您所选择的目录中") + shell.Linux("zur/Pravik.EXE") +
                                                       Gbk("不存在！")});
 }
 

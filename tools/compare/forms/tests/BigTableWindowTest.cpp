@@ -138,6 +138,12 @@ TEST_F(BigTableWindowTest, SavingWritesBothSheetsUnderTheNameWithItsExtension) {
   dialogs_.AnswerFile(std::nullopt);
   Window().btn_SaveAsXlsClick();
   EXPECT_EQ(files(), before);
+  // A workbook that cannot be written is named as the user knows it.
+  dialogs_.AnswerFile(folder_.Win("missing\\big"));
+  Window().btn_SaveAsXlsClick();
+  ASSERT_FALSE(dialogs_.Messages().empty());
+  const std::string refusal = dialogs_.Messages().back().text;
+  EXPECT_EQ(refusal.rfind(folder_.Linux("missing/big.xlsx") + ": ", 0), 0u) << refusal;
   if (platform::tests::LibreOfficeInstalled()) {
     const auto pdfs = platform::tests::ConvertToPdf({folder_.Linux("big.xlsx")}, folder_.Path());
     EXPECT_FALSE(pdfs[0].empty());
