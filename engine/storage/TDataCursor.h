@@ -1111,10 +1111,14 @@ class TDataCursor {
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
-  // A walk whose leaf reuses the buffer of an earlier leaf of the cursor.
+  // A walk whose leaf reuses the buffer of an earlier leaf of the cursor, standing where
+  // that leaf's copy stood.
   TLeafWalk NewWalk();
-  // Makes the walk the cursor's position, taking its leaf.
+  // Makes the walk the cursor's position, taking its leaf; the leaf it stood on before
+  // becomes the spare.
   void StoreWalk(TLeafWalk& walk);
+  // Keeps the walk's leaf as the spare for the next walk.
+  void KeepAsSpare(TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
   bool AdjustToLimits(TLeafWalk& walk, const uint8_t* low, const uint8_t* high, bool& empty);
@@ -1152,6 +1156,11 @@ class TDataCursor {
   bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage* cached, bool forward);
   bool StepInCurrentLeaf(bool forward);
+  bool RangeWalkInCurrentLeaf() const;
+  bool StepIntoRange();
+  bool StepInRangeLeaf();
+  // The current record where SetToBegin leaves the cursor.
+  void ReadEdgeRecord();
   int EntryOfOwnKey(const TPage& fresh) const;
   bool StandsOnEntryOf(int32_t slot) const;
   bool GotoRecNoOnce(int32_t n);
@@ -1305,8 +1314,15 @@ class TDataCursor {
   TPage page_;
   // The index file's page mark when page_ was copied from the cache (TIndexHandle::CopyLeaf).
   uint64_t leafCopiedAt_ = 0;
-  // The buffer of an earlier leaf, which the next walk copies its leaf into.
+  // The buffer of an earlier leaf, which the next walk copies its leaf into, and where
+  // that copy stood (CopiedAt 0: nowhere known): while the index file's page mark says
+  // the copy is current, the next walk's descent may end inside it (DescendInCopiedLeaf).
   TPage spareLeaf_;
+  struct TLeafPlace {
+    uint64_t CopiedAt = 0;
+    int Entry = 0;
+    int32_t Position = 0;
+  } sparePlace_;
   int entry_ = 0;
   int32_t physicalRecordNo_ = 0;
   // The order the user chose: the table's handle of that index, none in record order.
