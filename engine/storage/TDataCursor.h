@@ -1159,6 +1159,7 @@ class TDataCursor {
   bool RangeWalkInCurrentLeaf() const;
   bool StepIntoRange();
   bool StepInRangeLeaf();
+  int LastEntryInRange();
   // The current record where SetToBegin leaves the cursor.
   void ReadEdgeRecord();
   int EntryOfOwnKey(const TPage& fresh) const;
@@ -1323,6 +1324,14 @@ class TDataCursor {
     int Entry = 0;
     int32_t Position = 0;
   } sparePlace_;
+  // The last entry of a copy of a leaf (page_ as copied at CopiedAt) not beyond the key
+  // range's end, 0 when none is: the steps of a range walk inside the leaf compare entry
+  // numbers, not keys. Found again after the range's bounds are counted.
+  struct TRangeEdge {
+    uint64_t CopiedAt = 0;
+    int32_t Page = 0;
+    int Entry = 0;
+  } rangeEdge_;
   int entry_ = 0;
   int32_t physicalRecordNo_ = 0;
   // The order the user chose: the table's handle of that index, none in record order.

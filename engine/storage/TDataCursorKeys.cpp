@@ -258,6 +258,7 @@ void TDataCursor::ClearRange() {
 }
 
 void TDataCursor::ComputeRangeBounds() {
+  rangeEdge_ = {};
   if (rangeGuard_ || bitmapGuard_) return;
   rangeGuard_ = true;
   try {

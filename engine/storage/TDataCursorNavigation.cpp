@@ -516,8 +516,20 @@ bool TDataCursor::StepInRangeLeaf() {
   if (atBeginning_ || atEnd_ || !RangeWalkInCurrentLeaf()) return false;
   ++entry_;
   ++position_;
-  atEnd_ = KeyBeyondRange(page_.Key(entry_), true);
+  atEnd_ = entry_ > LastEntryInRange();
   return true;
+}
+
+// For a current copy of the leaf: its entries are sorted, so those up to the last one
+// not beyond the range's end are all within it.
+int TDataCursor::LastEntryInRange() {
+  if (rangeEdge_.CopiedAt != leafCopiedAt_ || rangeEdge_.Page != page_.Number) {
+    int64_t unused = 0;
+    int last = page_.FindUpperBound(rangeEnd_.data(), Active(), unused);
+    if (last >= 1 && KeyBeyondRange(page_.Key(last), true)) last = 0;
+    rangeEdge_ = {leafCopiedAt_, page_.Number, last};
+  }
+  return rangeEdge_.Entry;
 }
 
 // --- Record order ---
