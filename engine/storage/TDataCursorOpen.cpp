@@ -193,6 +193,7 @@ void TDataCursor::CloseLocal() {
   ResizeBuffer(0, 64, record_);
   page_.Clear();
   sparePlace_ = {};
+  rangeEdge_ = {};
   position_ = entry_ = 0;
   rangeFirst_ = rangeLast_ = visibleCount_ = 0;
   physicalRecordNo_ = 0;
