@@ -1112,12 +1112,11 @@ class TDataCursor {
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
   // A walk whose leaf reuses the buffer of an earlier leaf of the cursor, standing where
-  // that leaf's copy stood.
+  // KeepAsSpare left that leaf's copy.
   TLeafWalk NewWalk();
-  // Makes the walk the cursor's position, taking its leaf; the leaf it stood on before
-  // becomes the spare.
+  // Makes the walk the cursor's position, taking its leaf.
   void StoreWalk(TLeafWalk& walk);
-  // Keeps the walk's leaf as the spare for the next walk.
+  // Keeps the walk's leaf, with its place, as the spare for the next walk.
   void KeepAsSpare(TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
@@ -1316,8 +1315,9 @@ class TDataCursor {
   // The index file's page mark when page_ was copied from the cache (TIndexHandle::CopyLeaf).
   uint64_t leafCopiedAt_ = 0;
   // The buffer of an earlier leaf, which the next walk copies its leaf into, and where
-  // that copy stood (CopiedAt 0: nowhere known): while the index file's page mark says
-  // the copy is current, the next walk's descent may end inside it (DescendInCopiedLeaf).
+  // a copy kept there stood (CopiedAt 0: none kept): while the index file's page mark
+  // says the copy is current, the next walk's descent may end inside it
+  // (DescendInCopiedLeaf).
   TPage spareLeaf_;
   struct TLeafPlace {
     uint64_t CopiedAt = 0;

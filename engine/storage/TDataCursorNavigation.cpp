@@ -56,9 +56,9 @@ bool TDataCursor::KeyBeyondRange(const uint8_t* key, bool forward) const {
 
 // A walk's leaf is copied from the cache into the buffer of a leaf the cursor stood on
 // before, and becomes the cursor's by a move: a step or descent copies the leaf once
-// and allocates nothing. The walk starts where that earlier copy stood, so that a
-// descent to a place inside it, while it is current, needs no copy and no descent (a
-// key range's count leaves the leaf of its start so for the move to its first record).
+// and allocates nothing. A key range's count leaves the leaf of its start so, with the
+// place it found there: the next walk starts at that place, so that the move to the
+// range's first record, while the copy is current, ends inside it without a descent.
 TDataCursor::TLeafWalk TDataCursor::NewWalk() {
   TLeafWalk walk;
   walk.Leaf = std::move(spareLeaf_);
@@ -76,7 +76,7 @@ void TDataCursor::KeepAsSpare(TLeafWalk& walk) {
 
 void TDataCursor::StoreWalk(TLeafWalk& walk) {
   spareLeaf_ = std::move(page_);
-  sparePlace_ = {leafCopiedAt_, entry_, position_};
+  sparePlace_ = {};
   page_ = std::move(walk.Leaf);
   leafCopiedAt_ = walk.CopiedAt;
   entry_ = walk.Entry;
