@@ -11,9 +11,9 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <ostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -274,6 +274,8 @@ TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
   EXPECT_EQ(Consistency("People"), "");
 }
 
+namespace {
+
 // What a cursor shows of a key range: the count, where SetRange leaves it, the record
 // it holds before the first (SetToBegin stands on the entry before the range), the
 // records of a walk, and the last one again from past the end.
@@ -297,6 +299,8 @@ std::ostream& operator<<(std::ostream& out, const TRangeSeen& seen) {
   for (const int32_t key : seen.Keys) out << ' ' << key;
   return out << ", end " << seen.Eof << ", last again " << seen.LastAgain;
 }
+
+}  // namespace
 
 // A range over keys appended shuffled, so that its records lie scattered and are read
 // in one gathered read past a full cache, and several leaves hold the keys. SetRange
