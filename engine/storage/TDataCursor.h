@@ -1111,10 +1111,13 @@ class TDataCursor {
   // With bitmap navigation: the first visible entry from the walk's on, else the last
   // visible one before it (`pastEnd` set); `found` false when none is visible.
   bool SettleOnVisible(TLeafWalk& walk, bool& found, bool& pastEnd);
-  // A walk whose leaf reuses the buffer of an earlier leaf of the cursor.
+  // A walk whose leaf reuses the buffer of an earlier leaf of the cursor, standing where
+  // KeepAsSpare left that leaf's copy.
   TLeafWalk NewWalk();
   // Makes the walk the cursor's position, taking its leaf.
   void StoreWalk(TLeafWalk& walk);
+  // Keeps the walk's leaf, with its place, as the spare for the next walk.
+  void KeepAsSpare(TLeafWalk& walk);
   bool StepToVisible(TLeafWalk& walk, bool forward, bool& found);
   bool DescendToEdge(bool first, TLeafWalk& walk, bool& empty);
   bool AdjustToLimits(TLeafWalk& walk, const uint8_t* low, const uint8_t* high, bool& empty);
@@ -1153,6 +1156,12 @@ class TDataCursor {
   bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage* cached, bool forward);
   bool StepInCurrentLeaf(bool forward);
+  bool RangeWalkInCurrentLeaf() const;
+  bool StepIntoRange();
+  bool StepInRangeLeaf();
+  int LastEntryInRange();
+  // The current record where SetToBegin leaves the cursor.
+  void ReadEdgeRecord();
   int EntryOfOwnKey(const TPage& fresh) const;
   bool StandsOnEntryOf(int32_t slot) const;
   bool GotoRecNoOnce(int32_t n);
@@ -1306,8 +1315,24 @@ class TDataCursor {
   TPage page_;
   // The index file's page mark when page_ was copied from the cache (TIndexHandle::CopyLeaf).
   uint64_t leafCopiedAt_ = 0;
-  // The buffer of an earlier leaf, which the next walk copies its leaf into.
+  // The buffer of an earlier leaf, which the next walk copies its leaf into, and where
+  // a copy kept there stood (CopiedAt 0: none kept): while the index file's page mark
+  // says the copy is current, the next walk's descent may end inside it
+  // (DescendInCopiedLeaf).
   TPage spareLeaf_;
+  struct TLeafPlace {
+    uint64_t CopiedAt = 0;
+    int Entry = 0;
+    int32_t Position = 0;
+  } sparePlace_;
+  // The last entry of a copy of a leaf (page_ as copied at CopiedAt) not beyond the key
+  // range's end, 0 when none is: the steps of a range walk inside the leaf compare entry
+  // numbers, not keys. Found again after the range's bounds are counted.
+  struct TRangeEdge {
+    uint64_t CopiedAt = 0;
+    int32_t Page = 0;
+    int Entry = 0;
+  } rangeEdge_;
   int entry_ = 0;
   int32_t physicalRecordNo_ = 0;
   // The order the user chose: the table's handle of that index, none in record order.

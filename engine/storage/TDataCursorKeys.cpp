@@ -258,6 +258,7 @@ void TDataCursor::ClearRange() {
 }
 
 void TDataCursor::ComputeRangeBounds() {
+  rangeEdge_ = {};
   if (rangeGuard_ || bitmapGuard_) return;
   rangeGuard_ = true;
   try {
@@ -280,8 +281,12 @@ bool TDataCursor::RangeBoundsOnce() {
   if (Active().CompareKeys(rangeStart_.data(), rangeEnd_.data()) > 0) return true;
   int32_t first = 0, last = 0;
   TIndexFile::TDescentRoom room(ActiveHandle().File(), ActiveHandle().Number());
-  if (!ActiveHandle().CountedBound(files_, rangeStart_.data(), true, first)) return false;
-  if (!ActiveHandle().CountedBound(files_, rangeEnd_.data(), false, last)) return false;
+  // The copy of the start's leaf is the spare of the next walk: the move to the range's
+  // first record that usually follows ends inside it.
+  TLeafWalk walk = NewWalk();
+  const bool counted = ActiveHandle().CountedRange(files_, rangeStart_.data(), rangeEnd_.data(), first, last, walk);
+  KeepAsSpare(walk);
+  if (!counted) return false;
   if (first > 0 && last >= first) {
     rangeFirst_ = first;
     rangeLast_ = last;

@@ -56,15 +56,27 @@ bool TDataCursor::KeyBeyondRange(const uint8_t* key, bool forward) const {
 
 // A walk's leaf is copied from the cache into the buffer of a leaf the cursor stood on
 // before, and becomes the cursor's by a move: a step or descent copies the leaf once
-// and allocates nothing.
+// and allocates nothing. A key range's count leaves the leaf of its start so, with the
+// place it found there: the next walk starts at that place, so that the move to the
+// range's first record, while the copy is current, ends inside it without a descent.
 TDataCursor::TLeafWalk TDataCursor::NewWalk() {
   TLeafWalk walk;
   walk.Leaf = std::move(spareLeaf_);
+  walk.CopiedAt = sparePlace_.CopiedAt;
+  walk.Entry = sparePlace_.Entry;
+  walk.Position = sparePlace_.Position;
+  sparePlace_ = {};
   return walk;
+}
+
+void TDataCursor::KeepAsSpare(TLeafWalk& walk) {
+  spareLeaf_ = std::move(walk.Leaf);
+  sparePlace_ = {walk.CopiedAt, walk.Entry, walk.Position};
 }
 
 void TDataCursor::StoreWalk(TLeafWalk& walk) {
   spareLeaf_ = std::move(page_);
+  sparePlace_ = {};
   page_ = std::move(walk.Leaf);
   leafCopiedAt_ = walk.CopiedAt;
   entry_ = walk.Entry;
@@ -288,8 +300,21 @@ void TDataCursor::SetToBegin() {
   WhileReading([&] {
     MoveToFirst();
     StepOffEdge(-1);
-    ReadCurrent(1);
+    ReadEdgeRecord();
   });
+}
+
+// Before the first record of a key range the cursor stands on the entry before it, and
+// that entry's record is the current one: a change of the view finds the cursor's place
+// again by its key, and CurrentRecordData shows it. A walk through the range usually
+// follows, so the record is read with the range's records in one gathered read rather
+// than by a read of its own.
+void TDataCursor::ReadEdgeRecord() {
+  if (rangeActive_ && atBeginning_ && !atEnd_) {
+    ReadRecordAt(GetPhysicalRecordNo(), 1, true, true);
+  } else {
+    ReadCurrent(1);
+  }
 }
 
 // From the first (last) record of the view, one step back (on) reaches the view's
@@ -466,6 +491,54 @@ bool TDataCursor::StepInOwnLeaf(const TPage* cached, bool forward) {
 bool TDataCursor::StepInCurrentLeaf(bool forward) {
   return page_.Number != 0 && OwnLeafHolds(forward ? 1 : -1) && !IsRecordOrder() && !ViewEmpty() &&
          ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_) && StepInOwnLeaf(nullptr, forward);
+}
+
+// Whether the cursor walks a key range with no bitmap deciding what is visible, in a
+// current copy of its leaf (TIndexHandle::CopyIsCurrent) whose next entry it stands
+// before: the questions StepInCurrentLeaf asks, answered once for both steps below (the
+// view not empty as ViewEmpty asks it of an index order without a bitmap).
+bool TDataCursor::RangeWalkInCurrentLeaf() const {
+  return rangeActive_ && !bitmapNavigation_ && page_.Number != 0 && entry_ >= 1 && entry_ < page_.Count &&
+         IsUsableTreePage(page_) && !IsRecordOrder() && rangeFirst_ > 0 && rangeLast_ >= rangeFirst_ &&
+         ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_);
+}
+
+// From before a key range's first record (where SetToBegin leaves the cursor, on the
+// entry before the range), onto that record where it is the next entry of the current
+// leaf: the entry MoveToEdge would find by a descent to the range's start. False,
+// nothing changed, in any other case.
+bool TDataCursor::StepIntoRange() {
+  if (!atBeginning_ || atEnd_ || !RangeWalkInCurrentLeaf() || !KeyBeyondRange(page_.Key(entry_), false)) return false;
+  const uint8_t* first = page_.Key(entry_ + 1);
+  if (KeyBeyondRange(first, false) || KeyBeyondRange(first, true)) return false;
+  ++entry_;
+  ++position_;
+  atBeginning_ = false;
+  return true;
+}
+
+// A forward step inside a key range onto the next entry of the current leaf: the step
+// StepInCurrentLeaf takes there (the cursor standing past the range when that entry
+// lies beyond it), with the questions about the view and the leaf asked once. False,
+// nothing changed, in any other case.
+bool TDataCursor::StepInRangeLeaf() {
+  if (atBeginning_ || atEnd_ || !RangeWalkInCurrentLeaf()) return false;
+  ++entry_;
+  ++position_;
+  atEnd_ = entry_ > LastEntryInRange();
+  return true;
+}
+
+// For a current copy of the leaf: its entries are sorted, so those up to the last one
+// not beyond the range's end are all within it.
+int TDataCursor::LastEntryInRange() {
+  if (rangeEdge_.CopiedAt != leafCopiedAt_ || rangeEdge_.Page != page_.Number) {
+    int64_t unused = 0;
+    int last = page_.FindUpperBound(rangeEnd_.data(), Active(), unused);
+    if (last >= 1 && KeyBeyondRange(page_.Key(last), true)) last = 0;
+    rangeEdge_ = {leafCopiedAt_, page_.Number, last};
+  }
+  return rangeEdge_.Entry;
 }
 
 // --- Record order ---
@@ -736,10 +809,17 @@ std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
   const int32_t limit = rangeActive_ ? kRangeGatherLimit : std::min(kGatherLimit, walkSteps_.InRow + 1);
   const int step = forward ? 1 : -1;
   comingSlots_.push_back(slot);
-  for (int j = entry_ + step; static_cast<int32_t>(comingSlots_.size()) < limit && j >= 1 && j <= page_.Count;
+  // The range's last (first) entry of the leaf is found by one search of the sorted
+  // leaf, not by a key compare per entry.
+  int edge = forward ? page_.Count : 1;
+  if (rangeActive_) {
+    int64_t unused = 0;
+    edge = forward ? page_.FindUpperBound(rangeEnd_.data(), Active(), unused)
+                   : page_.FindLowerBound(rangeStart_.data(), Active());
+  }
+  for (int j = entry_ + step; static_cast<int32_t>(comingSlots_.size()) < limit && (forward ? j <= edge : j >= edge);
        j += step) {
-    const uint8_t* key = page_.Key(j);
-    if ((!rangeActive_ && KeyBeyondFilterBound(key, forward)) || KeyBeyondRange(key, forward)) break;
+    if (!rangeActive_ && KeyBeyondFilterBound(page_.Key(j), forward)) break;
     comingSlots_.push_back(page_.Link(j));
   }
   return comingSlots_;
@@ -950,8 +1030,10 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
   if (forward && StepToFollowingSlot()) {
     slot = physicalRecordNo_;
   } else {
-    bool inLeaf = false;
-    if (forward ? atBeginning_ : atEnd_) {
+    bool inLeaf = forward && (StepInRangeLeaf() || StepIntoRange());
+    if (inLeaf) {
+      // within the leaf of a range
+    } else if (forward ? atBeginning_ : atEnd_) {
       MoveToEdge(forward);
     } else if (!(inLeaf = StepInCurrentLeaf(forward))) {
       Skip(forward ? 1 : -1);
@@ -961,7 +1043,9 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
       return false;
     }
     slot = inLeaf ? page_.Link(entry_) : GetPhysicalRecordNo();
-    AskForComingRecords(slot, forward);
+    // The records a range's gathered read holds are not cached: the cache is not asked
+    // ahead for them.
+    if (!(inLeaf && rangeActive_ && DataFile().GatheredNext(slot))) AskForComingRecords(slot, forward);
   }
   ReadRecordAt(slot, forward ? 1 : 2, true, true);
   walkSteps_.Page = page_.Number;

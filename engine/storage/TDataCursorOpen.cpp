@@ -192,6 +192,8 @@ void TDataCursor::CloseLocal() {
   rangeEnd_.clear();
   ResizeBuffer(0, 64, record_);
   page_.Clear();
+  sparePlace_ = {};
+  rangeEdge_ = {};
   position_ = entry_ = 0;
   rangeFirst_ = rangeLast_ = visibleCount_ = 0;
   physicalRecordNo_ = 0;

@@ -154,6 +154,11 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // Whether ReadGatheredImage holds the slot's image from an earlier gathered read:
   // then it answers without the slots coming after it, which the walk need not collect.
   bool HoldsGathered(int32_t slot) { return GatheredIndex(slot) >= 0; }
+  // Whether the slot is the one a walk through the gathered images reaches next: a hint
+  // for a walk that need not ask the record cache about it, which checks nothing else.
+  bool GatheredNext(int32_t slot) const {
+    return gathered_.Next < gathered_.Slots.size() && gathered_.Slots[gathered_.Next] == slot;
+  }
   // The images of a run of slots from `slot` on (up to `count` of them, one read's worth
   // at most) read straight from the file in one read, for a walk that copies them out
   // and keeps nothing: read into the cache, every record passed over would take a

@@ -269,9 +269,12 @@ bool TIndexHandle::CollectKeyRangeOnce(TIndexFileCursor& check, const uint8_t* l
 }
 
 // The bound is read on the cached leaf where the descent ends, and on its neighbour
-// when it lies one entry past that leaf's edge: a count copies no leaf.
-bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence) {
+// when it lies one entry past that leaf's edge: a count copies no leaf but the one a
+// caller asks for.
+bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence,
+                                TIndexLeafWalk* leafCopy) {
   sequence = 0;
+  if (leafCopy != nullptr) leafCopy->CopiedAt = 0;
   const auto search = [&](const TPage& page, int64_t& total) {
     return lower ? page.FindLowerBound(key, order_, total) : page.FindUpperBound(key, order_, total);
   };
@@ -284,6 +287,11 @@ bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, boo
   bool empty = false;
   int32_t leafNumber = 0, neighbour = 0, position = 0;
   const bool visited = VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t at) {
+    if (leafCopy != nullptr) {
+      CopyLeaf(leaf, *leafCopy);
+      leafCopy->Entry = entry;
+      leafCopy->Position = at;
+    }
     if (!outside(leaf.Key(entry))) {
       sequence = at;
       return;
@@ -305,6 +313,24 @@ bool TIndexHandle::CountedBound(TIndexFileCursor& check, const uint8_t* key, boo
   CheckEnteredLeaf(*page, leafNumber, lower, 1);
   if (!outside(page->Key(lower ? 1 : page->Count))) sequence = position;
   return true;
+}
+
+// The leaf of the low key holds the high key's bound when its first key is not above the
+// high key (every entry before the leaf is not either) and it is the last leaf or its
+// last key is above the high key (no entry after it is below): the bound is then the
+// last entry of the leaf not above the high key, numbered from the leaf's place.
+bool TIndexHandle::CountedRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, int32_t& first,
+                                int32_t& last, TIndexLeafWalk& lowLeaf) {
+  last = 0;
+  if (!CountedBound(check, low, true, first, &lowLeaf)) return false;
+  const TPage& leaf = lowLeaf.Leaf;
+  if (lowLeaf.CopiedAt != 0 && leaf.IsLeaf() && leaf.Count > 0 && order_.CompareKeys(leaf.Key(1), high) <= 0 &&
+      (leaf.Next == 0 || order_.CompareKeys(leaf.Key(leaf.Count), high) > 0)) {
+    int64_t unused = 0;
+    last = lowLeaf.Position - lowLeaf.Entry + leaf.FindUpperBound(high, order_, unused);
+    return true;
+  }
+  return CountedBound(check, high, false, last);
 }
 
 // A range that ends inside the leaf where its first key lies (an entry above the high

@@ -88,7 +88,15 @@ class TIndexHandle {
                        TKeyRangeEnds ends = {});
   // The sequence number of the first entry not below the key (lower) or of the last
   // entry not above it (upper); 0 when there is none.
-  bool CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence);
+  // With `leafCopy` the leaf where the descent ended is copied there too, with the entry
+  // the search chose and its sequence number (CopiedAt 0 when the index is empty).
+  bool CountedBound(TIndexFileCursor& check, const uint8_t* key, bool lower, int32_t& sequence,
+                    TIndexLeafWalk* leafCopy = nullptr);
+  // Both ends of a key range as CountedBound finds each: `first` for the low key, `last`
+  // for the high one, counted in the low key's leaf when it holds the high one's bound
+  // too, which takes one descent instead of two. `lowLeaf` as CountedBound's copy.
+  bool CountedRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high, int32_t& first,
+                    int32_t& last, TIndexLeafWalk& lowLeaf);
   int32_t CountKeysInRange(TIndexFileCursor& check, const uint8_t* low, const uint8_t* high);
 
   // --- Changing the tree (under the table's write lock) ---

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -268,6 +271,148 @@ TEST_P(PassingReadsTest, AStepReadsTheLeafAsAnotherCursorOfTheProcessLeftIt) {
     EXPECT_GT(steps, 300);
     reader.ResetRange();
   }
+  EXPECT_EQ(Consistency("People"), "");
+}
+
+namespace {
+
+// What a cursor shows of a key range: the count, where SetRange leaves it, the record
+// it holds before the first (SetToBegin stands on the entry before the range), the
+// records of a walk, and the last one again from past the end.
+struct TRangeSeen {
+  int32_t Count = 0;
+  int32_t AfterSet = 0;
+  int32_t RecNoAfterSet = 0;
+  bool AtBeginning = false;
+  int32_t BeforeFirst = 0;
+  std::vector<int32_t> Keys;
+  int32_t Eof = 0;
+  int32_t LastAgain = 0;
+
+  bool operator==(const TRangeSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRangeSeen& seen) {
+  out << "count " << seen.Count << ", after SetRange " << seen.AfterSet << " #" << seen.RecNoAfterSet
+      << (seen.AtBeginning ? ", at the beginning" : ", not at the beginning") << " on " << seen.BeforeFirst
+      << ", keys";
+  for (const int32_t key : seen.Keys) out << ' ' << key;
+  return out << ", end " << seen.Eof << ", last again " << seen.LastAgain;
+}
+
+}  // namespace
+
+// A range over keys appended shuffled, so that its records lie scattered and are read
+// in one gathered read past a full cache, and several leaves hold the keys. SetRange
+// counts both ends in one descent where one leaf holds them, and the walk takes its
+// first step from the entry before the range and its next steps inside the leaf
+// without asking again: the same range seen with another cursor's change between each
+// call (after which every copied leaf is stale and each call takes the plain way) shows
+// the same, and both show what the table holds.
+TEST_P(PassingReadsTest, ARangeShowsTheSameWhetherItsLeafCopiesAreCurrentOrNot) {
+  CreatePeople();
+  std::mt19937 random(GetParam() ? 41 : 43);
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < 1500; ++i) keys.push_back(i * 10);
+  std::shuffle(keys.begin(), keys.end(), random);
+  std::unique_ptr<TDataCursor> writerHolder, readerHolder;
+  TDataCursor& writer = OpenPeople(writerHolder, *directory);
+  TPassingModel model;
+  for (const int32_t key : keys) {
+    const TPassingChange change{TPassingChange::Append, key, "n" + std::to_string(key)};
+    Apply(writer, change);
+    ApplyToModel(model, change);
+  }
+  TDataCursor& reader = OpenPeople(readerHolder, *directory);
+  RecordBuffer record(reader);
+  const auto keyOf = [&](const uint8_t* data) {
+    std::memcpy(record.data(), data, static_cast<size_t>(reader.RecordBufferSize()));
+    return record.Int(1);
+  };
+  // A change of the index that leaves the table as it was: a key outside every range
+  // comes and goes.
+  const auto touch = [&] {
+    Apply(writer, {TPassingChange::Append, -5, "gone"});
+    Apply(writer, {TPassingChange::Remove, -5, ""});
+  };
+  const auto see = [&](int32_t from, int32_t low, int32_t high, const std::function<void()>& between) {
+    reader.ResetRange();
+    EXPECT_TRUE(FindKey(reader, from));
+    RecordBuffer lowKey(reader), highKey(reader);
+    lowKey.SetInt(1, low);
+    highKey.SetInt(1, high);
+    TRangeSeen seen;
+    reader.SetRange(false, lowKey.data(), 1, highKey.data(), 1);
+    seen.Count = reader.GetRecordCount();
+    seen.AfterSet = keyOf(reader.CurrentRecordData());
+    seen.RecNoAfterSet = reader.GetRecNo();
+    between();
+    reader.SetToBegin();
+    seen.AtBeginning = reader.AtBeginning();
+    seen.BeforeFirst = keyOf(reader.CurrentRecordData());
+    between();
+    while ((seen.Eof = reader.GetNextRecord(record.data())) == 0) {
+      seen.Keys.push_back(record.Int(1));
+      between();
+    }
+    if (reader.GetPriorRecord(record.data()) == 0) seen.LastAgain = record.Int(1);
+    return seen;
+  };
+  for (int round = 0; round < 80; ++round) {
+    // Ranges inside one leaf and over several, at the table's ends and past them, and
+    // ranges with no key.
+    const int32_t low = static_cast<int32_t>(random() % 15400) - 200;
+    const int32_t high = low + static_cast<int32_t>(random() % (round % 4 == 0 ? 6000 : 1200)) - 5;
+    const int32_t from = static_cast<int32_t>(random() % 1500) * 10;
+    const TRangeSeen straight = see(from, low, high, [] {});
+    const TRangeSeen stale = see(from, low, high, touch);
+    EXPECT_EQ(straight, stale) << low << ".." << high << " from " << from;
+    std::vector<int32_t> expected;
+    for (const auto& [key, name] : Expected(model, low, high)) expected.push_back(key);
+    EXPECT_EQ(straight.Keys, expected) << low << ".." << high;
+    EXPECT_EQ(straight.Count, static_cast<int32_t>(expected.size())) << low << ".." << high;
+    EXPECT_EQ(straight.Eof, KORVEL_EOF);
+  }
+  // A key put in at the range's start, and the first key taken out, after SetRange and
+  // after SetToBegin, by another cursor and by the cursor itself (open alone, so that
+  // it never looks for changes: only the page mark tells it that its copies are stale):
+  // the walk finds the range as it is then.
+  const auto changeAtStart = [&](TDataCursor& walker, TDataCursor& changer, bool add, bool afterBegin,
+                                 int32_t low) {
+    SCOPED_TRACE(std::string(add ? "added" : "removed") + (afterBegin ? " after SetToBegin" : " after SetRange"));
+    const int32_t high = low + 600;
+    RecordBuffer lowKey(walker), highKey(walker), read(walker);
+    lowKey.SetInt(1, low);
+    highKey.SetInt(1, high);
+    walker.SetRange(false, lowKey.data(), 1, highKey.data(), 1);
+    const TPassingChange change = add ? TPassingChange{TPassingChange::Append, low, "new"}
+                                      : TPassingChange{TPassingChange::Remove, model.lower_bound(low)->first, ""};
+    if (!afterBegin) Apply(changer, change);
+    walker.SetToBegin();
+    if (afterBegin) Apply(changer, change);
+    ApplyToModel(model, change);
+    std::vector<std::pair<int32_t, std::string>> seen;
+    while (walker.GetNextRecord(read.data()) == 0) seen.emplace_back(read.Int(1), read.Text(2));
+    EXPECT_EQ(seen, Expected(model, low, high));
+    walker.ResetRange();
+  };
+  for (const bool add : {true, false}) {
+    for (const bool afterBegin : {false, true}) {
+      changeAtStart(reader, writer, add, afterBegin, 5001 + (add ? 0 : 2000) + (afterBegin ? 4000 : 0));
+    }
+  }
+  reader.Close();
+  writer.Close();
+  std::unique_ptr<TDataCursor> aloneHolder = std::make_unique<TDataCursor>(*directory);
+  TDataCursor& alone = *aloneHolder;
+  alone.SetTableName("People");
+  alone.SetExclusive(true);
+  alone.Open();
+  alone.SetIndexNumber(0);
+  for (const bool afterBegin : {false, true}) {
+    changeAtStart(alone, alone, true, afterBegin, afterBegin ? 12001 : 13001);
+  }
+  alone.Close();
   EXPECT_EQ(Consistency("People"), "");
 }
 
