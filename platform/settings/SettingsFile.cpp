@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/ShownPath.h"
 #include "platform/files/WholeFile.h"
 #include "platform/files/WinFile.h"
 #include "platform/text/Gbk.h"
@@ -98,7 +99,7 @@ bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::str
   static const std::string kFailed = platform::Gbk("系统设置文件未能保存：");
   std::string bytes;
   if (!platform::ReadWholeFile(DataPath(), bytes) && errno != ENOENT) {
-    error = kFailed + DataPath();
+    error = kFailed + ShownPath(DataPath());
     return false;
   }
   const PartLines owned = LinesOf(part);
@@ -114,7 +115,7 @@ bool SettingsFile::Rewrite(const Settings& settings, SettingsPart part, std::str
     }
   }
   if (!platform::ReplaceWholeFile(DataPath(), platform::JoinTextLines(lines))) {
-    error = kFailed + DataPath();
+    error = kFailed + ShownPath(DataPath());
     return false;
   }
   return true;

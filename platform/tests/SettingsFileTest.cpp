@@ -223,7 +223,8 @@ TEST_F(SettingsFileTest, FailedRewriteKeepsTheOldFileAndIsReported) {
   ::chmod(folder.Linux("public/data.dat").c_str(), 0444);
   error.clear();
   EXPECT_FALSE(File().Rewrite(mine, SettingsPart::CurrentSet, error));
-  EXPECT_NE(error.find("data.dat"), std::string::npos);
+  // The file is named as the user knows it, not in the programs' inner form.
+  EXPECT_EQ(error, platform::Gbk("系统设置文件未能保存：") + folder.Linux("public/data.dat"));
   EXPECT_EQ(ReadData(), kFullFile);
 
   // A public folder that is a file.

@@ -97,7 +97,8 @@ class DatawhTyping : public fixtures::SetDataFixture {
     QTest::keyClick(form->windowHandle(), key, modifiers);
   }
   void WaitUntilActive() {
-    QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 2000))
+        << "the form never became the active window, so the keys would go elsewhere";
   }
   std::pair<int, int> Current() const { return {form->ProfGrid1->currentColumn(), form->ProfGrid1->currentRow()}; }
 

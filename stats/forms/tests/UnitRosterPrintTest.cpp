@@ -78,7 +78,9 @@ TEST(UnitRosterPrint, ALongUnitNameStaysInItsColumnAndTheTitleIsCentred) {
       EXPECT_LT(item.pointSize, 13);
       EXPECT_GE(item.pointSize, 6);
     }
-    if (item.text == Gbk("财政局") || item.text == Gbk("张三")) EXPECT_EQ(item.pointSize, 13);
+    if (item.text == Gbk("财政局") || item.text == Gbk("张三")) {
+      EXPECT_EQ(item.pointSize, 13);
+    }
     if (item.text.starts_with(Gbk("北京")) && item.text != sixteen) {
       EXPECT_EQ(item.pointSize, 6);
       EXPECT_TRUE(item.text.ends_with(Gbk("…")) || item.text.ends_with("...")) << platform::GbkToUtf8(item.text);
