@@ -1,11 +1,11 @@
 // Adding and dropping secondary indexes on a table that holds records.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "engine/base/TFileList.h"
+#include "engine/storage/tests/AnotherProgram.h"
 #include "engine/storage/tests/CursorFixture.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
@@ -151,29 +151,6 @@ TEST_F(CursorIndexBuildTest, AnIndexAddedAfterATemporaryOneSurvivesTheClose) {
 
 namespace {
 
-// Runs `work` in a child process that opens the test folder as a program of its own
-// would; the child's exit status is 0 when the work ran through.
-pid_t StartChild(const std::string& location, const std::function<void(TDataDirectory&)>& work) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  int status = 0;
-  try {
-    FinalizeFileList();
-    InitializeFileList();
-    TDataSession* own = CreateSession();
-    work(*own->OpenDirectory("Child", location, false));
-    FreeSession(own);
-  } catch (...) {
-    status = 1;
-  }
-  ::_exit(status);
-}
-
-bool ChildSucceeded(pid_t child) {
-  int status = -1;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Appends records numbered from `first` and deletes every third of them again.
 void AppendAndDelete(TDataDirectory& directory, int32_t first, int32_t count) {
   TDataCursor writer(directory);
@@ -202,7 +179,7 @@ TEST_F(CursorIndexBuildTest, ATemporaryIndexOnATableAnotherProcessChanges) {
     TDataCursor& adder = OpenCursor("Shared");
     for (int32_t n = 1; n <= before; ++n) AppendNumbered(adder, n);
     adder.SetToBegin();
-    ASSERT_TRUE(ChildSucceeded(StartChild(location, [](TDataDirectory& dir) { AppendAndDelete(dir, 100, 6); })));
+    ASSERT_TRUE(AnotherProgramSucceeded(StartAnotherProgram(location, [](TDataDirectory& dir) { AppendAndDelete(dir, 100, 6); })));
     adder.AddIndex(temporary, 0);
     adder.SetIndexName("ByNameTemp");
     EXPECT_EQ(adder.GetRecordCount(), before + 4);
@@ -212,13 +189,13 @@ TEST_F(CursorIndexBuildTest, ATemporaryIndexOnATableAnotherProcessChanges) {
   }
   // The same while the other process goes on writing.
   MakeTable("Shared", shared);
-  const pid_t child = StartChild(location, [](TDataDirectory& dir) { AppendAndDelete(dir, 1000, 600); });
+  const pid_t child = StartAnotherProgram(location, [](TDataDirectory& dir) { AppendAndDelete(dir, 1000, 600); });
   for (int i = 0; i < 30; ++i) {
     TDataCursor& adder = OpenCursor("Shared");
     adder.AddIndex(temporary, 0);
     adder.Close();
   }
-  ASSERT_TRUE(ChildSucceeded(child));
+  ASSERT_TRUE(AnotherProgramSucceeded(child));
   EXPECT_EQ(CheckIndexConsistency(*directory, "Shared"), "");
 }
 

@@ -2,13 +2,13 @@
 // cursor of the process and by another process.
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/TFileList.h"
+#include "engine/storage/tests/AnotherProgram.h"
 #include "engine/storage/tests/CursorFixture.h"
 
 using namespace korvel;
@@ -53,29 +53,13 @@ class CursorLocksTest : public CursorTest {
   // Runs the change on the table in a child process that opens it as a program of its
   // own would, and waits for it.
   void ChangeInAnotherProcess(const std::function<void(TDataCursor& writer)>& change) {
-    const std::string location = folder.Win("");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int status = 0;
-      try {
-        FinalizeFileList();
-        InitializeFileList();
-        TDataSession* own = CreateSession();
-        TDataDirectory* dir = own->OpenDirectory("Child", location, false);
-        TDataCursor writer(*dir);
-        writer.SetTableName("People");
-        writer.Open();
-        change(writer);
-        writer.Close();
-      } catch (...) {
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(RunAnotherProgram(folder.Win(""), [&](TDataDirectory& dir) {
+      TDataCursor writer(dir);
+      writer.SetTableName("People");
+      writer.Open();
+      change(writer);
+      writer.Close();
+    }));
   }
   TTableDefinition definition;
 };

@@ -4,7 +4,6 @@
 // must read what the table holds: records changed, deleted and added by another process
 // or by another cursor of the same process between two reads, plain and enciphered.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/tests/AnotherProgram.h"
 #include "engine/storage/tests/RecordsFixture.h"
 
 using namespace korvel;
@@ -117,29 +117,13 @@ class PassingReadsTest : public RecordsTest, public ::testing::WithParamInterfac
 
   // The changes made by a child process that opens the table as a program of its own.
   void ChangeInChild(const std::vector<TPassingChange>& changes) {
-    const std::string location = folder.Win("");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int status = 0;
-      try {
-        FinalizeFileList();
-        InitializeFileList();
-        TDataSession* own = CreateSession();
-        if (GetParam()) own->AddPassword("Secret");
-        TDataDirectory* dir = own->OpenDirectory("Child", location, false);
-        std::unique_ptr<TDataCursor> holder;
-        TDataCursor& writer = OpenPeople(holder, *dir);
-        for (const TPassingChange& change : changes) Apply(writer, change);
-        writer.Close();
-      } catch (...) {
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto work = [&](TDataDirectory& dir) {
+      std::unique_ptr<TDataCursor> holder;
+      TDataCursor& writer = OpenPeople(holder, dir);
+      for (const TPassingChange& change : changes) Apply(writer, change);
+      writer.Close();
+    };
+    ASSERT_TRUE(RunAnotherProgram(folder.Win(""), work, GetParam() ? "Secret" : nullptr));
   }
 
   static std::vector<std::pair<int32_t, std::string>> Walk(TDataCursor& cursor, bool forward) {
