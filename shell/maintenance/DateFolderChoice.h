@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "shell/maintenance/ShownPathText.h"
+#include "platform/files/ShownPathText.h"
 
 namespace shell {
 
@@ -47,7 +47,7 @@ class DateFolderChoice {
   bool FolderSelected = false;
 
  private:
-  ShownPathText picked_;
+  platform::ShownPathText picked_;
 };
 
 }  // namespace shell

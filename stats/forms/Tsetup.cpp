@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/DialogService.h"
-#include "platform/files/ShownPath.h"
+#include "platform/files/ShownPathText.h"
 #include "platform/text/Gbk.h"
 #include "engine/sql/TKORVELTable.h"
 #include "platform/dataset/TDataSource.h"
@@ -77,8 +77,8 @@ Tsetup::Tsetup(Tmain& main, QWidget* parent)
   resize(520, 340);
 
   // The file boxes are filled once; their texts stay until the program ends.
-  ShowFile(Edit1, pictureFile_, main_.Data().settings().pictureFile);
-  ShowFile(Edit2, musicFile_, main_.Data().settings().musicFile);
+  Edit1->setText(platform::ToQString(pictureFile_.Show(main_.Data().settings().pictureFile)));
+  Edit2->setText(platform::ToQString(musicFile_.Show(main_.Data().settings().musicFile)));
 }
 
 Tsetup::~Tsetup() {
@@ -171,7 +171,7 @@ void Tsetup::Button3Click() {
   platform::FileRequest request;
   request.filter = kFilter;
   if (auto chosen = platform::Dialogs().FileDialog(request))
-    ShowFile(Edit1, pictureFile_, platform::GbkLowerAscii(*chosen));
+    Edit1->setText(platform::ToQString(pictureFile_.Show(platform::GbkLowerAscii(*chosen))));
 }
 
 void Tsetup::Button4Click() {
@@ -180,17 +180,7 @@ void Tsetup::Button4Click() {
   request.filter = kFilter;
   request.initialDir = main_.Data().exeDir() + "music\\";
   if (auto chosen = platform::Dialogs().FileDialog(request))
-    ShowFile(Edit2, musicFile_, platform::GbkLowerAscii(*chosen));
-}
-
-void Tsetup::ShowFile(QLineEdit* edit, std::string& kept, std::string file) {
-  kept = std::move(file);
-  edit->setText(platform::ToQString(platform::ShownPath(kept)));
-}
-
-std::string Tsetup::FileIn(const QLineEdit* edit, const std::string& kept) {
-  const std::string text = platform::ToGbk(edit->text());
-  return text == platform::ShownPath(kept) ? kept : text;
+    Edit2->setText(platform::ToQString(musicFile_.Show(platform::GbkLowerAscii(*chosen))));
 }
 
 void Tsetup::button1Click() {
@@ -199,8 +189,8 @@ void Tsetup::button1Click() {
   settings.gridColor = fcColorCombo2->Color();
   settings.supplementOn = RadioButton1->isChecked();
   settings.musicOn = RadioButton3->isChecked();
-  settings.musicFile = FileIn(Edit2, musicFile_);
-  settings.pictureFile = FileIn(Edit1, pictureFile_);
+  settings.musicFile = musicFile_.Inner(platform::ToGbk(Edit2->text()));
+  settings.pictureFile = pictureFile_.Inner(platform::ToGbk(Edit1->text()));
   main_.Data().RewriteSettings(platform::SettingsPart::Look);
   main_.websetup();
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/files/ShownPathText.h"
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,15 +71,12 @@ class Tsetup : public QDialog {
   QWidget* MakeBackgroundTab();
   QWidget* MakeOtherTab();
   void s1Show();
-  // Shows `file` in `edit` as the user knows it, keeping it in the settings' form.
-  void ShowFile(QLineEdit* edit, std::string& kept, std::string file);
-  // The file an edit names: the one kept while the text is left as shown, else the
-  // text as typed.
-  static std::string FileIn(const QLineEdit* edit, const std::string& kept);
 
   Tmain& main_;
-  std::string pictureFile_;  // behind Edit1
-  std::string musicFile_;    // behind Edit2
+  // The files behind Edit1 and Edit2, kept in the settings' form while the boxes show
+  // them as the user knows them.
+  platform::ShownPathText pictureFile_;
+  platform::ShownPathText musicFile_;
   std::unique_ptr<platform::TDataSource> userSource_;
   platform::DataSetModel* userModel_ = nullptr;
 };

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "shell/maintenance/InfoBackup.h"
-#include "shell/maintenance/ShownPathText.h"
+#include "platform/files/ShownPathText.h"
 
 class QLineEdit;
 class QPushButton;
@@ -50,7 +50,7 @@ class Tfrm_ASS_InfoBackup : public QDialog {
   void SetBaseFolder(InfoBackup::Kind kind);
 
   // The kind's base folder behind edt_BuckupDir, which shows it as the user knows it.
-  ShownPathText baseFolder_;
+  platform::ShownPathText baseFolder_;
 };
 
 }  // namespace shell

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "shell/maintenance/ShownPathText.h"
+#include "platform/files/ShownPathText.h"
 #include "shell/maintenance/SysEnvironment.h"
 
 class QButtonGroup;
@@ -59,9 +59,9 @@ class Tfrm_ASS_SysEnv : public QDialog {
 
   SysEnvironment env_;
   // The music file and the program folders, shown as the user knows them.
-  ShownPathText musicFile_;
-  ShownPathText zurPath_;
-  ShownPathText rmbPath_;
+  platform::ShownPathText musicFile_;
+  platform::ShownPathText zurPath_;
+  platform::ShownPathText rmbPath_;
   bool programEnds_ = false;
 };
 

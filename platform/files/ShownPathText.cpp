@@ -1,15 +1,15 @@
-#include "shell/maintenance/ShownPathText.h"
+#include "platform/files/ShownPathText.h"
 
 #include <utility>
 
 #include "platform/files/ShownPath.h"
 
-namespace shell {
+namespace platform {
 
 const std::string& ShownPathText::Show(std::string inner) {
   inner_ = std::move(inner);
-  shown_ = platform::ShownPath(inner_);
+  shown_ = ShownPath(inner_);
   return shown_;
 }
 
-}  // namespace shell
+}  // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// A path in an edit box. The box shows it as the user knows it (platform::ShownPath:
+// A path in an edit box. The box shows it as the user knows it (ShownPath:
 // "/home/u/Backup" or a set drive's "A:\"), never in the program's inner Windows form,
 // while the program keeps the inner form it had: what the box gives back is that inner
 // path as long as the user left the text as shown, else the text as the user typed it.
@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace shell {
+namespace platform {
 
 class ShownPathText {
  public:
@@ -21,4 +21,4 @@ class ShownPathText {
   std::string shown_;
 };
 
-}  // namespace shell
+}  // namespace platform
