@@ -8,6 +8,7 @@
 #include "engine/sql/TKORVELDatabase.h"
 #include "platform/dataset/TField.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/errors/RefusalText.h"
 #include "platform/files/ShownPath.h"
 #include "platform/files/WinFile.h"
 #include "platform/text/Gbk.h"
@@ -50,6 +51,11 @@ GroupPart PartOf(std::string_view name, int& number) {
 
 bool FileExists(const std::string& path) { return platform::WinGetFileAttributes(path) != -1; }
 
+// The system's reason for the last failed file step, as the detail line under the
+// program's own sentence, never inside it. Taken before anything else is asked of the
+// files: naming the file as the user knows it looks at folders, which sets errno anew.
+std::string SystemReason() { return "\n" + platform::DetailPrefix() + std::strerror(errno); }
+
 // Removes what is left of a table of that name: through the engine while its data
 // and index files are there (a journal of a killed writer goes with them), then any
 // single file still lying about.
@@ -63,7 +69,8 @@ void RemoveTableFiles(const std::string& folder, const std::string& name) {
   for (const char* extension : kTableExtensions) {
     const std::string path = folder + name + extension;
     if (FileExists(path) && !platform::WinDeleteFile(path)) {
-      throw std::runtime_error(platform::Gbk("无法删除文件：") + platform::ShownPath(path) + " (" + std::strerror(errno) + ")");
+      const std::string reason = SystemReason();
+      throw std::runtime_error(platform::Gbk("无法删除文件：") + platform::ShownPath(path) + reason);
     }
   }
 }
@@ -125,7 +132,8 @@ void DataTableRebuild::FinishInterruptedSwap() {
     const std::string to = folder_ + "data" + extension;
     if (!FileExists(from)) continue;
     if ((FileExists(to) && !platform::WinDeleteFile(to)) || !platform::WinMoveFile(from, to)) {
-      throw std::runtime_error(platform::Gbk("无法完成数据表的替换：") + platform::ShownPath(from) + " (" + std::strerror(errno) + ")");
+      const std::string reason = SystemReason();
+      throw std::runtime_error(platform::Gbk("无法完成数据表的替换：") + platform::ShownPath(from) + reason);
     }
   }
 }
@@ -139,9 +147,9 @@ bool DataTableRebuild::CopyOldFiles() {
     const std::string source = folder_ + "data" + extension;
     const std::string target = folder_ + "tmp" + extension;
     if (!TmainData::mycp(source, target)) {
-      const std::string reason = std::strerror(errno);
+      const std::string reason = SystemReason();
       platform::Dialogs().ShowMessage(kCopyFailed + platform::ShownPath(source) + " -> " + platform::ShownPath(target) +
-                                      " (" + reason + ")" + kKept);
+                                      kKept + reason);
       return false;
     }
   }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -239,6 +241,10 @@ TEST_F(DataTableRebuildTest, AFailedCopyIsReportedAndTheOldTableStays) {
   EXPECT_NE(message.find(" -> " + folder.Linux("data/1/tmp.idx")), std::string::npos) << message;
   EXPECT_NE(message.find(folder.Linux("data/1/data.")), std::string::npos) << message;
   EXPECT_EQ(message.find('\\'), std::string::npos) << message;
+  // The program's words first; the system's reason (the target is a folder) only as
+  // the detail line at the end.
+  EXPECT_TRUE(message.ends_with("构库未进行，原数据表没有改动。\n详细信息：" + std::string(std::strerror(EISDIR))))
+      << message;
   data.Open();
   ExpectUnits({{1, 1}, {2, 2}, {3, 3}}, {{2, true}}, true);
 }
