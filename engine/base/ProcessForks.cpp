@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace korvel {
 namespace {
@@ -14,5 +15,7 @@ void CountFork() { forks.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
 uint32_t ProcessForks() { return forks.load(std::memory_order_relaxed); }
+
+bool SetupRefusedForGood(int error) { return error == ENOSYS || error == EPERM || error == EACCES || error == EINVAL; }
 
 }  // namespace korvel

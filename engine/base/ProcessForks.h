@@ -9,4 +9,9 @@ namespace korvel {
 
 uint32_t ProcessForks();
 
+// Whether the set-up of such an object failed for a reason that lasts (the system has
+// none: an older kernel, a sandbox, a system that turned them off), not for a passing
+// want of descriptors or memory: no thread then asks again.
+bool SetupRefusedForGood(int error);
+
 }  // namespace korvel

@@ -30,11 +30,6 @@ std::atomic<bool> batchesWanted{true};
 // Set once the system refused a ring: no thread asks again.
 std::atomic<bool> batchesRefused{false};
 
-// Whether a ring's setup failed for a reason that lasts: no rings here (an older
-// kernel, a sandbox, a system that turned them off), not a passing want of descriptors
-// or locked memory.
-bool RingsRefused(int error) { return error == ENOSYS || error == EPERM || error == EACCES || error == EINVAL; }
-
 // One thread's ring. A forked child inherits the parent's mapping of it, which the
 // two processes would then share: the child sets up a ring of its own.
 class TReadRing {
@@ -51,7 +46,7 @@ class TReadRing {
     if (error == 0) return true;
     // Where the failure passes, only this batch goes without the ring.
     Release();
-    if (RingsRefused(error)) batchesRefused.store(true, std::memory_order_relaxed);
+    if (SetupRefusedForGood(error)) batchesRefused.store(true, std::memory_order_relaxed);
     return false;
   }
 

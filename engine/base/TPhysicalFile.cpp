@@ -144,7 +144,6 @@ int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const v
     return cut ? 0 : -1;
   }
   const int32_t written = OSWriteAt(handle_, position, buffer, count);
-  if (written > 0) view_.Wrote(position + written);
   Wrote(position, written);
   return written;
 }
@@ -156,13 +155,13 @@ bool TPhysicalFile::WriteStoragePieces(uint32_t handleId, std::span<const TWrite
   for (const TWritePiece& piece : pieces) {
     // After a failure what reached the file is unknown: its length no longer known.
     const int32_t count = written ? piece.Count : -1;
-    if (count > 0) view_.Wrote(piece.Position + count);
     Wrote(piece.Position, count);
   }
   return written;
 }
 
 void TPhysicalFile::Wrote(int64_t position, int32_t written) {
+  if (written > 0) view_.Wrote(position + written);
   if (sizeAlone_ < 0) return;
   if (written < 0) {
     sizeAlone_ = -1;

@@ -51,7 +51,8 @@ class TPhysicalFile : public TAbstractFile {
   // While alone: the file's size, -1 until the system was asked (or after a transfer
   // whose outcome leaves it uncertain).
   int64_t sizeAlone_ = -1;
-  // What a write or a cut that this process made leaves of the size known.
+  // What a write or a cut that this process made leaves of the size known and of the
+  // read view.
   void Wrote(int64_t position, int32_t written);
   TFileReadView view_;
 };

@@ -34,8 +34,6 @@ std::atomic<bool> batchesWanted{true};
 // Set once the system refused a queue for good: no thread asks again.
 std::atomic<bool> batchesRefused{false};
 
-bool QueuesRefused(int error) { return error == ENOSYS || error == EPERM || error == EACCES || error == EINVAL; }
-
 // The head of a queue's ring of completions, as the kernel lays it out at the queue's
 // address; the completions follow it.
 struct TCompletionRing {
@@ -66,7 +64,7 @@ class TWriteQueue {
     if (batchesRefused.load(std::memory_order_relaxed)) return false;
     aio_context_t context = 0;
     if (::syscall(__NR_io_setup, kEntries, &context) != 0) {
-      if (QueuesRefused(errno)) batchesRefused.store(true, std::memory_order_relaxed);
+      if (SetupRefusedForGood(errno)) batchesRefused.store(true, std::memory_order_relaxed);
       return false;
     }
     context_ = context;
