@@ -8,6 +8,7 @@
 // statistics tables in the same data folder. Status 1 when
 // anything could not be made or was found unusable (reported on the error stream).
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -29,8 +30,15 @@
 
 namespace {
 
+// The names are inside the installation folder, in the programs' inner form
+// ("data\TOVU_SYS.mdb"); they are shown as the user finds them here ("data/TOVU_SYS.mdb").
+// Turned to UTF-8 first: a GBK character's second byte can be the backslash's.
 void ListMade(const std::vector<std::string>& made) {
-  for (const std::string& name : made) std::cout << "made " << platform::GbkToUtf8(name) << '\n';
+  for (const std::string& name : made) {
+    std::string shown = platform::GbkToUtf8(name);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    std::cout << "made " << shown << '\n';
+  }
 }
 
 void Report(const std::string& problem) {

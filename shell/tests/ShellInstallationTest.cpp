@@ -54,12 +54,12 @@ const std::map<std::string, std::set<std::string>>& ExpectedTables() {
 }
 
 const char kShellMade[] =
-    "made config\\Tovu2015.ini\n"
-    "made data\\TOVU_SYS.mdb\n"
-    "made data\\TOVU_DZ.mdb\n"
-    "made data\\Template.mdb\n"
-    "made data\\TOVU_TEMPLATE.mdb\n"
-    "made data\\TOVU_DAT01.mdb\n";
+    "made config/Tovu2015.ini\n"
+    "made data/TOVU_SYS.mdb\n"
+    "made data/TOVU_DZ.mdb\n"
+    "made data/Template.mdb\n"
+    "made data/TOVU_TEMPLATE.mdb\n"
+    "made data/TOVU_DAT01.mdb\n";
 
 class ShellInstallationTest : public ::testing::Test {
  protected:
@@ -116,7 +116,7 @@ class ShellInstallationTest : public ::testing::Test {
   }
 
   void ExpectStatsPartMade(const ProgramRun& run) const {
-    EXPECT_NE(run.out.find("made public\\user\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("made public/user\n"), std::string::npos) << run.out;
     for (const char* table : {"user", "tb", "alldw"}) EXPECT_TRUE(fs::exists(installation + "/public/" + table + ".DAT")) << table;
   }
 
@@ -188,7 +188,7 @@ TEST_F(ShellInstallationTest, SecondRunChangesNoByteAndMakesOnlyWhatWentMissing)
   std::ofstream(Data("TOVU_DZ.mdb.part-journal")) << "cut short";
   const ProgramRun repair = RunSetup();
   EXPECT_EQ(repair.status, 0) << repair.err;
-  EXPECT_EQ(repair.out, "made data\\TOVU_DZ.mdb\n");
+  EXPECT_EQ(repair.out, "made data/TOVU_DZ.mdb\n");
   EXPECT_FALSE(fs::exists(Data("TOVU_DZ.mdb.part")));
   EXPECT_FALSE(fs::exists(Data("TOVU_DZ.mdb.part-journal")));
   const std::map<std::string, std::string> repaired = FolderSnapshot(installation);
@@ -260,7 +260,7 @@ TEST_F(ShellInstallationTest, UnusableDatabasesAreReportedAndKept) {
     ExpectStatsPartMade(run);
     for (const auto& [file, tables] : ExpectedTables()) {
       if (platform::GbkSameTextIgnoreAsciiCase(file, c.file)) continue;
-      EXPECT_NE(run.out.find("made data\\" + file + "\n"), std::string::npos) << file;
+      EXPECT_NE(run.out.find("made data/" + file + "\n"), std::string::npos) << file;
       EXPECT_EQ(SqliteTables(file), tables) << file;
     }
   }

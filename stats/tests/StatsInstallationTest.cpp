@@ -191,7 +191,7 @@ TEST_F(StatsInstallationTest, SecondRunChangesNoByteAndMissingPartsAreMadeAgain)
   fs::remove_all(installation + "/music");
   const RunResult repair = RunSetup(installation);
   ASSERT_EQ(repair.status, 0) << repair.output;
-  EXPECT_EQ(repair.output, "made music\\\nmade public\\data.qv\nmade public\\tb\n");
+  EXPECT_EQ(repair.output, "made music/\nmade public/data.qv\nmade public/tb\n");
   std::map<std::string, std::string> repaired = FolderSnapshot(installation);
   EXPECT_EQ(repaired.size(), first.size());
   for (const auto& [name, bytes] : first) {

@@ -63,7 +63,7 @@ TEST(SetupConversionTest, TheSetUpStepConvertsEveryJetDatabaseOfTheDataFolderOnc
       << run.err;
   EXPECT_NE(run.err.find(installation.Linux("data/TOVU_SYS.mdb") + " 缺少表 TOVU_User"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("data\\"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("made config\\Tovu2015.ini"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("made config/Tovu2015.ini"), std::string::npos) << run.out;
   EXPECT_EQ(FileBytes(cut), cutBefore);
   EXPECT_FALSE(fs::exists(cut + ".jet"));
   for (const Placed& placed : kInstallation) {
