@@ -8,6 +8,7 @@
 #include "engine/storage/TDataSession.h"
 #include "engine/storage/TDataTable.h"
 #include "engine/storage/TIndexFile.h"
+#include "engine/storage/TKeyUndo.h"
 #include "engine/storage/TOpenTableDataFile.h"
 #include "engine/storage/TOpenTableIndexFile.h"
 

@@ -845,6 +845,7 @@ class TDataCursor {
 
   // Editing steps (TDataCursorEditing.cpp).
   struct TKeyUndo;
+  class TEditUndo;
   bool SkipsUniqueChecks() const;
   // A statement's temporary result table: held alone by this process and deleted at
   // its close, so nothing needs its changes on disk before it reads them. Its writes
@@ -1428,6 +1429,8 @@ class TDataCursor {
   TBlobSide blobSide_{*this};
   // Optimistic locking: a failed post keeps failing until the edit is cancelled.
   bool modifyFailed_ = false;
+  // The last edit's undo, emptied, whose memory the next edit takes (TEditUndo).
+  std::unique_ptr<TKeyUndo> spareUndo_;
   int32_t remoteReadAhead_ = 1;
 };
 

@@ -303,7 +303,8 @@ void TDataCursor::AppendRecord(uint8_t* buffer, bool reposition) {
   BeginWrite();
   const int32_t editLock = lockedRecord_;
   int32_t slot = 0;
-  TKeyUndo undo;
+  TEditUndo edit(spareUndo_);
+  TKeyUndo& undo = edit.Undo();
   try {
     slot = DataFile().NextSlotToUse();
     LockRecord(slot);
@@ -373,7 +374,8 @@ void TDataCursor::ModifyRecord(uint8_t* buffer, bool releaseLock, bool repositio
   BeginWrite();
   bool lockedHere = false;
   int32_t slot = 0;
-  TKeyUndo undo;
+  TEditUndo edit(spareUndo_);
+  TKeyUndo& undo = edit.Undo();
   try {
     slot = GetPhysicalRecordNo();
     if (slot == 0) Raise(KORVEL_NOCURRREC);
@@ -453,7 +455,8 @@ bool TDataCursor::TakeOutRecord(const uint8_t* record, int32_t slot, int skipInd
   TRecordCopy current(record, static_cast<size_t>(physicalRecordSize_));
   TRecord* object = FetchRecord(slot);
   const std::vector<int32_t> setAside = SetAsideBlobChanges(slot);
-  TKeyUndo undo;
+  TEditUndo edit(spareUndo_);
+  TKeyUndo& undo = edit.Undo();
   bool blobWritten = false;
   try {
     DeleteRecordKeys(current.data(), slot, skipIndex, undo);

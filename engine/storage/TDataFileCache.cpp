@@ -327,9 +327,9 @@ void TDataFile::DropCache() {
   sortList_.clear();
   // The records go back to the slab, except those still pinned: their holders read
   // them after the drop, and the slab would hand their bytes to the next slot read.
-  for (TRecordPtr& record : cache_.TakeAll()) {
+  cache_.TakeAllInPlace([this](TRecordPtr record) {
     if (record->Pinned()) droppedPinned_.push_back(std::move(record));
-  }
+  });
   RecountCache();
 }
 

@@ -36,10 +36,10 @@ void TIndexPageCache::Trim(int keep, TPageStack& pool) {
 // cache, most of them empty.
 void TIndexPageCache::DropAll(TPageStack& pool) {
   if (Count() == 0) return;
-  for (std::unique_ptr<TPage>& page : pages_.TakeAll()) {
+  pages_.TakeAllInPlace([&](std::unique_ptr<TPage> page) {
     CountAt(*page, 0);
     pool.Push(std::move(page));
-  }
+  });
 }
 
 void TIndexPageCache::CollectDirty(std::vector<TPage*>& pages) {

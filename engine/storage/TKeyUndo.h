@@ -68,6 +68,13 @@ struct TDataCursor::TKeyUndo {
     bytes.clear();
     kept.clear();
   }
+  // Cleared for the cursor's next edit, the memory of its lists kept unless the keys
+  // took more than a usual edit's (a record's text keys copied).
+  void ClearForNextEdit() {
+    constexpr size_t kKeptKeyBytes = 4096;
+    Clear();
+    if (bytes.capacity() > kKeptKeyBytes) std::vector<uint8_t>().swap(bytes);
+  }
   bool Empty() const { return changes.empty(); }
 
   std::vector<Change> changes;
@@ -81,6 +88,27 @@ struct TDataCursor::TKeyUndo {
 
   std::vector<uint8_t> bytes;
   std::vector<std::unique_ptr<uint8_t[]>> kept;
+};
+
+// The undo of one edit, in the memory the cursor's last edit left: made anew for
+// every edit, its two lists cost two allocations and two frees an edit, a few per cent
+// of a delete inside a transaction. An edit inside another edit of the same cursor
+// finds no spare and makes its own; whichever ends last leaves its memory.
+class TDataCursor::TEditUndo {
+ public:
+  explicit TEditUndo(std::unique_ptr<TKeyUndo>& spare)
+      : spare_(spare), undo_(spare != nullptr ? std::move(spare) : std::make_unique<TKeyUndo>()) {}
+  TEditUndo(const TEditUndo&) = delete;
+  TEditUndo& operator=(const TEditUndo&) = delete;
+  ~TEditUndo() {
+    undo_->ClearForNextEdit();
+    spare_ = std::move(undo_);
+  }
+  TKeyUndo& Undo() { return *undo_; }
+
+ private:
+  std::unique_ptr<TKeyUndo>& spare_;
+  std::unique_ptr<TKeyUndo> undo_;
 };
 
 }  // namespace korvel

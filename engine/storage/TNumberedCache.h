@@ -43,6 +43,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/TNumberPositions.h"
@@ -244,6 +245,34 @@ class TNumberedCache {
     positions_.Clear();
     touched_.clear();
     return all;
+  }
+
+  // Hands every object to `take`, in the order their entries lie in memory, and leaves
+  // the cache empty: for an owner that lets them all go, to whom the order of use means
+  // nothing. Objects cached in turn lie in turn (entries and, for the records, their
+  // slab), so the walk goes forward through memory, asking ahead for the objects it is
+  // about to reach, where following the chain of uses jumped from object to object:
+  // emptying a cache of many thousands of records cost a cache miss or two each.
+  // Should `take` throw, the objects not handed over yet are let go as the cache's own.
+  template <typename Take>
+  void TakeAllInPlace(Take take) {
+    constexpr size_t kAhead = 8;
+    std::vector<Entry> entries = std::exchange(entries_, {});
+    freeEntry_ = newest_ = oldest_ = dirtyRunEnd_ = kNone;
+    positions_.Clear();
+    touched_.clear();
+    size_t at = 0;
+    try {
+      for (; at < entries.size(); ++at) {
+        if (at + kAhead < entries.size() && entries[at + kAhead].object != nullptr) {
+          __builtin_prefetch(entries[at + kAhead].object);
+        }
+        if (T* object = std::exchange(entries[at].object, nullptr)) take(Owned(object));
+      }
+    } catch (...) {
+      for (; at < entries.size(); ++at) Owned dropped(entries[at].object);
+      throw;
+    }
   }
 
   // Appends the touched objects that are dirty, unpinned and `writable` to `dirty`, in

@@ -218,6 +218,38 @@ TEST_F(EditingTest, BlobWriteFailureDuringAppendTakesKeysBack) {
   EXPECT_EQ(Ids(cursor), (std::vector<int32_t>{1}));
 }
 
+// The edits of a cursor one after another, each undo in the memory the last one left: a
+// failed edit takes back its own keys only, never those of the edit before it, inside a
+// transaction (where a delete keeps the removal of most keys for later) and outside.
+TEST_F(EditingTest, AFailedEditTakesBackOnlyItsOwnKeys) {
+  TDataCursor& cursor = Open("People");
+  std::vector<int32_t> left;
+  for (const int32_t base : {0, 10}) {
+    const bool inTransaction = base != 0;
+    SCOPED_TRACE(inTransaction);
+    for (int32_t id = base + 1; id <= base + 4; ++id) Append(cursor, id, "n" + std::to_string(id));
+    if (inTransaction) directory->StartTransaction(false);
+    RecordBuffer record(cursor);
+    ReadNth(cursor, record, static_cast<int>(left.size()) + 2);
+    cursor.DeleteRecord(record.data(), false);
+    // The unique name refuses the append and the modify after their other keys went in.
+    RecordBuffer repeated(cursor);
+    repeated.SetInt(1, base + 7);
+    repeated.SetText(2, "n" + std::to_string(base + 3));
+    EXPECT_EQ(RaisedCode([&] { cursor.AppendRecord(repeated.data(), false); }), KORVEL_KEYVIOL);
+    ReadNth(cursor, record, static_cast<int>(left.size()) + 2);
+    ASSERT_EQ(cursor.GetCurrentRecord(record.data(), true), 0);
+    record.SetInt(1, base + 8);
+    record.SetText(2, "n" + std::to_string(base + 1));
+    EXPECT_EQ(RaisedCode([&] { cursor.ModifyRecord(record.data(), true, false); }), KORVEL_KEYVIOL);
+    cursor.CancelRecord();
+    if (inTransaction) directory->Commit(true, false, false);
+    left.insert(left.end(), {base + 1, base + 3, base + 4});
+    EXPECT_EQ(Ids(cursor), left);
+    EXPECT_EQ(Consistency("People"), "");
+  }
+}
+
 // A delete that fails part-way takes back what it did: every index keeps the record,
 // the record its memo, the table its count, and the error reaches the caller.
 TEST_F(EditingTest, FailedDeleteLeavesRecordAndIndexesAsTheyWere) {

@@ -343,3 +343,72 @@ TEST(TNumberedCache, VictimsMatchASimpleModelWithManyDirtyItems) {
     EXPECT_EQ(cache.ByRecency(), std::vector<TItem*>(model.begin(), model.end()));
   }
 }
+
+namespace {
+
+// Counts the items whose life ended, to see that none is lost or let go twice (the
+// cache makes its deleters anew, so the count is shared).
+int itemsDeleted = 0;
+struct TCountedDelete {
+  void operator()(TItem* item) const {
+    ++itemsDeleted;
+    delete item;
+  }
+};
+using TCountedCache = TNumberedCache<TItem, TItemTraits, std::unique_ptr<TItem, TCountedDelete>>;
+
+}  // namespace
+
+// Emptying in place hands over every item once, whatever the cache went through
+// (items removed, so that entries were freed and taken again, and used out of order),
+// and leaves a cache that works on; when the taker fails, the items not handed over
+// yet end with the cache's emptying and none is handed over twice.
+TEST(TNumberedCache, EmptyingInPlaceHandsEveryItemOverOnce) {
+  for (const int failAt : {-1, 0, 7, 29}) {
+    SCOPED_TRACE(failAt);
+    int& deleted = itemsDeleted;
+    deleted = 0;
+    std::vector<int32_t> handed;
+    {
+      TCountedCache cache;
+      const auto add = [&](int32_t number) {
+        cache.Insert(std::unique_ptr<TItem, TCountedDelete>(new TItem{number}));
+      };
+      for (int32_t n = 1; n <= 40; ++n) add(n);
+      for (int32_t n = 3; n <= 40; n += 4) cache.Remove(cache.Find(n));  // ends here
+      for (int32_t n = 41; n <= 45; ++n) add(n);                         // in freed entries
+      for (int32_t n : {2, 44, 9, 1}) cache.Use(n);
+      cache.Find(6)->dirty = true;
+      const int removed = deleted;
+      const auto take = [&](std::unique_ptr<TItem, TCountedDelete> item) {
+        if (static_cast<int>(handed.size()) == failAt) throw std::runtime_error("taker failed");
+        handed.push_back(item->number);
+      };
+      if (failAt < 0) {
+        cache.TakeAllInPlace(take);
+      } else {
+        EXPECT_THROW(cache.TakeAllInPlace(take), std::runtime_error);
+      }
+      EXPECT_EQ(deleted - removed, 35);
+      EXPECT_EQ(cache.Count(), 0u);
+      EXPECT_EQ(cache.TouchedCount(), 0u);
+      EXPECT_EQ(cache.LeastRecentlyUsedClean(), nullptr);
+      add(6);
+      EXPECT_EQ(NumbersOf(cache.ByRecency()), (std::vector<int32_t>{6}));
+    }
+    EXPECT_EQ(deleted, 46);
+    std::vector<int32_t> expected;
+    for (int32_t n = 1; n <= 45; ++n) {
+      if (n > 40 || n % 4 != 3) expected.push_back(n);
+    }
+    if (failAt >= 0) expected.resize(static_cast<size_t>(failAt));
+    std::vector<int32_t> sorted = handed;
+    std::sort(sorted.begin(), sorted.end());
+    if (failAt < 0) {
+      EXPECT_EQ(sorted, expected);
+    } else {
+      EXPECT_EQ(handed.size(), static_cast<size_t>(failAt));
+      EXPECT_EQ(std::set<int32_t>(handed.begin(), handed.end()).size(), handed.size());
+    }
+  }
+}
