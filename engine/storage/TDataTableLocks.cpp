@@ -4,6 +4,7 @@
 // failed lock never leaves bytes held until the files close.
 
 #include <algorithm>
+#include <array>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
@@ -111,13 +112,13 @@ bool TDataTable::ReleaseReaderBytes(ReaderTokens& tokens) {
   return released;
 }
 
-bool TDataTable::BeginReadWith(bool& mark, ReaderTokens& tokens) {
+bool TDataTable::BeginReadWith(bool& mark, ReaderTokens& tokens, TReadPiece* dataRun) {
   if (statementReadLocked_ || readLocked_ || writeLocked_ || lockedForTransaction_ || TakesNoLocks()) return false;
   if (Remote()) return false;
   if (!TakeReaderBytes(tokens)) Raise(KORVEL_LOCKTIMEOUT);
   mark = true;
   try {
-    return CheckForChanges();
+    return CheckForChanges(dataRun);
   } catch (...) {
     // The caller never owned a lock whose taking failed: it ends the read here.
     mark = false;
@@ -132,9 +133,9 @@ void TDataTable::EndReadWith(bool& mark, ReaderTokens& tokens) {
   if (!ReleaseReaderBytes(tokens)) Raise(KORVEL_UNLOCKFAILED);
 }
 
-bool TDataTable::BeginRead() { return BeginReadWith(readLocked_, readTokens_); }
+bool TDataTable::BeginRead(TReadPiece* dataRun) { return BeginReadWith(readLocked_, readTokens_, dataRun); }
 void TDataTable::EndRead() { EndReadWith(readLocked_, readTokens_); }
-bool TDataTable::BeginStatementRead() { return BeginReadWith(statementReadLocked_, statementTokens_); }
+bool TDataTable::BeginStatementRead() { return BeginReadWith(statementReadLocked_, statementTokens_, nullptr); }
 void TDataTable::EndStatementRead() { EndReadWith(statementReadLocked_, statementTokens_); }
 
 bool TDataTable::BeginWrite() {
@@ -213,19 +214,55 @@ void TDataTable::UnlockForTransaction() {
   if (!exclusive_) ReleaseRecordLocks(true);
 }
 
-bool TDataTable::CheckForChanges() {
+// The bytes a change check compares, of each file the table has, and a run of the
+// data file a caller reads along, as one request: under the table's locks no writer is
+// in the middle of a flush, so the pieces read together show the files as they are.
+class TDataTable::THeaderReads {
+ public:
+  void Add(TTableFile& file, uint8_t* image) {
+    const int32_t count = file.HeaderCheckBytes();
+    if (count > 0) pieces_[count_++] = file.Handler().GatherPiece(0, image, count, false);
+  }
+  void AddRun(TTableFile& file, TReadPiece& run) {
+    pieces_[count_++] = file.Handler().GatherPiece(run.Position, run.Buffer, run.Count, true);
+    run_ = &run;
+  }
+  void Read() {
+    if (count_ == 0) return;
+    TAbstractFile::ReadPiecesOfFiles({pieces_.data(), count_});
+    if (run_) run_->Arrived = pieces_[count_ - 1].Piece.Arrived;
+  }
+
+ private:
+  std::array<TFilePiece, 4> pieces_;
+  size_t count_ = 0;
+  TReadPiece* run_ = nullptr;
+};
+
+bool TDataTable::CheckForChanges(TReadPiece* dataRun) {
+  std::array<std::array<uint8_t, kMostHeaderCheckBytes>, 3> images;
+  THeaderReads reads;
+  reads.Add(*indexFile_, images[0].data());
+  reads.Add(*dataFile_, images[1].data());
+  const bool blobs = BlobFileInUse();
+  if (blobs) reads.Add(*blobFile_, images[2].data());
+  if (dataRun) reads.AddRun(*dataFile_, *dataRun);
+  reads.Read();
+  const auto bytesOf = [&](TTableFile& file, size_t image) {
+    return file.HeaderCheckBytes() > 0 ? images[image].data() : nullptr;
+  };
   bool changed = false;
-  if (indexFile_->RefreshHeader()) {
+  if (indexFile_->RefreshHeaderFrom(bytesOf(*indexFile_, 0))) {
     // The index changed: the records may have moved too, whatever the data header says.
     dataFile_->ReloadHeader();
     dataFile_->DropCache(false);
     changed = true;
-  } else if (dataFile_->RefreshHeader()) {
+  } else if (dataFile_->RefreshHeaderFrom(bytesOf(*dataFile_, 1))) {
     changed = true;
   }
   // The blob file is checked in every case: a writer may have changed blobs together
   // with the index.
-  if (BlobFileInUse() && blobFile_->RefreshHeader()) changed = true;
+  if (blobs && blobFile_->RefreshHeaderFrom(bytesOf(*blobFile_, 2))) changed = true;
   // What the journal knew of the files' bytes is another writer's past now.
   if (changed) journal_.ForgetKnownContents();
   return changed;
