@@ -94,20 +94,20 @@ class TSectionsHeld {
   TSectionsHeld& operator=(const TSectionsHeld&) = delete;
 
  private:
-  std::array<TCriticalSection*, kReadBatchPieces> held_{};
+  std::array<TCriticalSection*, TAbstractFile::kMostGatheredPieces> held_;
   size_t count_;
 };
 
 }  // namespace
 
 void TAbstractFile::ReadPiecesOfFiles(std::span<TFilePiece> pieces) {
-  if (pieces.size() > kReadBatchPieces) RaiseTableError(KORVEL_READERR, pieces.front().File->path_);
+  if (pieces.size() > kMostGatheredPieces) RaiseTableError(KORVEL_READERR, pieces.front().File->path_);
   for (const TFilePiece& piece : pieces) {
     if (FileStep(TFileStep::Read) != TFileStepOutcome::Proceed) RaiseTableError(KORVEL_READERR, piece.File->path_);
   }
-  std::array<TCriticalSection*, kReadBatchPieces> sections;
-  std::array<int32_t, kReadBatchPieces> handles;
-  std::array<TReadPiece, kReadBatchPieces> reads;
+  std::array<TCriticalSection*, kMostGatheredPieces> sections;
+  std::array<int32_t, kMostGatheredPieces> handles;
+  std::array<TReadPiece, kMostGatheredPieces> reads;
   for (size_t i = 0; i < pieces.size(); ++i) sections[i] = &pieces[i].File->section_;
   TSectionsHeld held({sections.data(), pieces.size()});
   bool gathered = true;

@@ -81,7 +81,10 @@ class TAbstractFile {
   // seam; the system file takes them as one batch. Raises 9217 when a step or a read
   // fails; no piece is read when a step fails.
   void ReadPieces(uint32_t handleId, std::span<TReadPiece> pieces);
-  // Reads at most kReadBatchPieces pieces of several files, each as Read reads it (a
+  // The most pieces one read that gathers pieces of several files takes: the change
+  // check of a table reads its three headers and a run of records.
+  static constexpr size_t kMostGatheredPieces = 8;
+  // Reads at most kMostGatheredPieces pieces of several files, each as Read reads it (a
   // step of the failing-file seam, then the read); where each file reads through a
   // system handle shared with other openers, all as one request, with every file's
   // section held. Raises 9217 naming the file of the piece whose step or read failed,

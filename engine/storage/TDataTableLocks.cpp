@@ -219,9 +219,13 @@ void TDataTable::UnlockForTransaction() {
 // in the middle of a flush, so the pieces read together show the files as they are.
 class TDataTable::THeaderReads {
  public:
-  void Add(TTableFile& file, uint8_t* image) {
+  // The image the file's check bytes are read into, nullptr where the file reads them
+  // itself.
+  const uint8_t* Add(TTableFile& file, uint8_t* image) {
     const int32_t count = file.HeaderCheckBytes();
-    if (count > 0) pieces_[count_++] = file.Handler().GatherPiece(0, image, count, false);
+    if (count == 0) return nullptr;
+    pieces_[count_++] = file.Handler().GatherPiece(0, image, count, false);
+    return image;
   }
   void AddRun(TTableFile& file, TReadPiece& run) {
     pieces_[count_++] = file.Handler().GatherPiece(run.Position, run.Buffer, run.Count, true);
@@ -242,27 +246,24 @@ class TDataTable::THeaderReads {
 bool TDataTable::CheckForChanges(TReadPiece* dataRun) {
   std::array<std::array<uint8_t, kMostHeaderCheckBytes>, 3> images;
   THeaderReads reads;
-  reads.Add(*indexFile_, images[0].data());
-  reads.Add(*dataFile_, images[1].data());
+  const uint8_t* indexBytes = reads.Add(*indexFile_, images[0].data());
+  const uint8_t* dataBytes = reads.Add(*dataFile_, images[1].data());
   const bool blobs = BlobFileInUse();
-  if (blobs) reads.Add(*blobFile_, images[2].data());
+  const uint8_t* blobBytes = blobs ? reads.Add(*blobFile_, images[2].data()) : nullptr;
   if (dataRun) reads.AddRun(*dataFile_, *dataRun);
   reads.Read();
-  const auto bytesOf = [&](TTableFile& file, size_t image) {
-    return file.HeaderCheckBytes() > 0 ? images[image].data() : nullptr;
-  };
   bool changed = false;
-  if (indexFile_->RefreshHeaderFrom(bytesOf(*indexFile_, 0))) {
+  if (indexFile_->RefreshHeaderFrom(indexBytes)) {
     // The index changed: the records may have moved too, whatever the data header says.
     dataFile_->ReloadHeader();
     dataFile_->DropCache(false);
     changed = true;
-  } else if (dataFile_->RefreshHeaderFrom(bytesOf(*dataFile_, 1))) {
+  } else if (dataFile_->RefreshHeaderFrom(dataBytes)) {
     changed = true;
   }
   // The blob file is checked in every case: a writer may have changed blobs together
   // with the index.
-  if (blobs && blobFile_->RefreshHeaderFrom(bytesOf(*blobFile_, 2))) changed = true;
+  if (blobs && blobFile_->RefreshHeaderFrom(blobBytes)) changed = true;
   // What the journal knew of the files' bytes is another writer's past now.
   if (changed) journal_.ForgetKnownContents();
   return changed;
