@@ -1,4 +1,4 @@
-// OSReadPieces: a batch of positioned reads through one io_uring submission queue per
+// OSReadPieces, OSReadPiecesOfFiles: a batch of positioned reads through one io_uring submission queue per
 // thread, set up at a thread's first batch. The kernel serves a read of cached file
 // pages at once while it takes the submission, so a batch costs one call instead of
 // one a piece. A piece the ring did not finish (a short read before the file's end, a
@@ -30,6 +30,20 @@ std::atomic<bool> batchesWanted{true};
 // Set once the system refused a ring: no thread asks again.
 std::atomic<bool> batchesRefused{false};
 
+// The files of a batch's pieces: one for all, or one a piece; the system's handle
+// (for positioned reads) and descriptor (for the ring) of each.
+class TPieceFiles {
+ public:
+  TPieceFiles(std::span<const int32_t> handles, std::span<const int> descriptors)
+      : handles_(handles), descriptors_(descriptors) {}
+  int32_t Handle(size_t piece) const { return handles_[handles_.size() == 1 ? 0 : piece]; }
+  int Descriptor(size_t piece) const { return descriptors_[descriptors_.size() == 1 ? 0 : piece]; }
+
+ private:
+  std::span<const int32_t> handles_;
+  std::span<const int> descriptors_;
+};
+
 // One thread's ring. A forked child inherits the parent's mapping of it, which the
 // two processes would then share: the child sets up a ring of its own.
 class TReadRing {
@@ -50,16 +64,17 @@ class TReadRing {
     return false;
   }
 
-  // Reads up to kEntries pieces; a piece's Arrived is what its read returned, -1 where
-  // it failed or was not taken. False when the submission itself failed.
-  bool Read(int fd, TReadPiece* pieces, unsigned count, int* results) {
+  // Reads up to kEntries pieces, the first of them piece `first` of `files`; results[i]
+  // is what piece i's read returned, -EAGAIN where it was not taken. False when the
+  // submission itself failed.
+  bool Read(const TPieceFiles& files, size_t first, TReadPiece* pieces, unsigned count, int* results) {
     unsigned tail = *sqTail_;
     for (unsigned i = 0; i < count; ++i) {
       const unsigned index = tail & *sqMask_;
       io_uring_sqe& sqe = sqes_[index];
       std::memset(&sqe, 0, sizeof sqe);
       sqe.opcode = IORING_OP_READ;
-      sqe.fd = fd;
+      sqe.fd = files.Descriptor(first + i);
       sqe.off = static_cast<uint64_t>(pieces[i].Position);
       sqe.addr = reinterpret_cast<uint64_t>(pieces[i].Buffer);
       sqe.len = static_cast<uint32_t>(pieces[i].Count);
@@ -165,25 +180,19 @@ bool FinishPiece(int32_t handle, TReadPiece& piece, int32_t from) {
   return true;
 }
 
-}  // namespace
-
-void UseReadBatches(bool use) { batchesWanted.store(use, std::memory_order_relaxed); }
-
-bool OSReadPieces(int32_t handle, std::span<TReadPiece> pieces) {
-  const int fd = platform::WinFileDescriptor(handle);
-  if (fd < 0) return false;
+bool ReadPiecesOf(const TPieceFiles& files, std::span<TReadPiece> pieces) {
   const bool batches = pieces.size() > 1 && batchesWanted.load(std::memory_order_relaxed) && readRing.Ready();
   size_t next = 0;
   while (batches && next < pieces.size()) {
     const unsigned count = static_cast<unsigned>(std::min<size_t>(pieces.size() - next, TReadRing::kEntries));
     int results[TReadRing::kEntries];
-    if (!readRing.Read(fd, &pieces[next], count, results)) break;
+    if (!readRing.Read(files, next, &pieces[next], count, results)) break;
     for (unsigned i = 0; i < count; ++i) {
       TReadPiece& piece = pieces[next + i];
       const int result = results[i];
       if (result == piece.Count) {
         piece.Arrived = result;
-      } else if (!FinishPiece(handle, piece, std::max(result, 0))) {
+      } else if (!FinishPiece(files.Handle(next + i), piece, std::max(result, 0))) {
         // A short read is the file's end, and a refused one a failure, only when a
         // positioned read finds it so: a file system that takes no reads that must not
         // wait refuses every piece of the batch.
@@ -193,9 +202,29 @@ bool OSReadPieces(int32_t handle, std::span<TReadPiece> pieces) {
     next += count;
   }
   for (; next < pieces.size(); ++next) {
-    if (!FinishPiece(handle, pieces[next], 0)) return false;
+    if (!FinishPiece(files.Handle(next), pieces[next], 0)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+void UseReadBatches(bool use) { batchesWanted.store(use, std::memory_order_relaxed); }
+
+bool OSReadPieces(int32_t handle, std::span<TReadPiece> pieces) {
+  const int fd = platform::WinFileDescriptor(handle);
+  if (fd < 0) return false;
+  return ReadPiecesOf(TPieceFiles({&handle, 1}, {&fd, 1}), pieces);
+}
+
+bool OSReadPiecesOfFiles(std::span<const int32_t> handles, std::span<TReadPiece> pieces) {
+  if (handles.size() != pieces.size() || pieces.size() > kReadBatchPieces) return false;
+  int fds[kReadBatchPieces];
+  for (size_t i = 0; i < handles.size(); ++i) {
+    fds[i] = platform::WinFileDescriptor(handles[i]);
+    if (fds[i] < 0) return false;
+  }
+  return ReadPiecesOf(TPieceFiles(handles, {fds, handles.size()}), pieces);
 }
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "engine/base/TAbstractFile.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/FileFaultSeam.h"
@@ -71,6 +72,65 @@ void TAbstractFile::ReadPieces(uint32_t handleId, std::span<TReadPiece> pieces) 
   }
   reads_.fetch_add(pieces.size(), std::memory_order_relaxed);
   if (!ReadStoragePieces(handleId, pieces)) RaiseTableError(KORVEL_READERR, path_);
+}
+
+namespace {
+
+// The sections of the distinct files of a gathered read, entered in the order of their
+// addresses (so two such reads never wait for each other) and left in reverse.
+class TSectionsHeld {
+ public:
+  explicit TSectionsHeld(std::span<TCriticalSection* const> sections) : count_(0) {
+    for (TCriticalSection* section : sections) {
+      if (std::find(held_.begin(), held_.begin() + count_, section) == held_.begin() + count_) held_[count_++] = section;
+    }
+    std::sort(held_.begin(), held_.begin() + count_);
+    for (size_t i = 0; i < count_; ++i) held_[i]->lock();
+  }
+  ~TSectionsHeld() {
+    while (count_ > 0) held_[--count_]->unlock();
+  }
+  TSectionsHeld(const TSectionsHeld&) = delete;
+  TSectionsHeld& operator=(const TSectionsHeld&) = delete;
+
+ private:
+  std::array<TCriticalSection*, TAbstractFile::kMostGatheredPieces> held_;
+  size_t count_;
+};
+
+}  // namespace
+
+void TAbstractFile::ReadPiecesOfFiles(std::span<TFilePiece> pieces) {
+  if (pieces.size() > kMostGatheredPieces) RaiseTableError(KORVEL_READERR, pieces.front().File->path_);
+  for (const TFilePiece& piece : pieces) {
+    if (FileStep(TFileStep::Read) != TFileStepOutcome::Proceed) RaiseTableError(KORVEL_READERR, piece.File->path_);
+  }
+  std::array<TCriticalSection*, kMostGatheredPieces> sections;
+  std::array<int32_t, kMostGatheredPieces> handles;
+  std::array<TReadPiece, kMostGatheredPieces> reads;
+  for (size_t i = 0; i < pieces.size(); ++i) sections[i] = &pieces[i].File->section_;
+  TSectionsHeld held({sections.data(), pieces.size()});
+  bool gathered = true;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i].File->reads_.fetch_add(1, std::memory_order_relaxed);
+    handles[i] = pieces[i].File->GatherHandle(pieces[i].HandleId);
+    gathered = gathered && handles[i] > 0;
+    reads[i] = pieces[i].Piece;
+  }
+  if (gathered && OSReadPiecesOfFiles({handles.data(), pieces.size()}, {reads.data(), pieces.size()})) {
+    for (size_t i = 0; i < pieces.size(); ++i) pieces[i].Piece.Arrived = reads[i].Arrived;
+  } else {
+    // Read as Read reads: a file that reads otherwise, or a request that failed, made
+    // again piece by piece so that the failure names its file.
+    for (TFilePiece& piece : pieces) {
+      TReadPiece& read = piece.Piece;
+      read.Arrived = piece.File->ReadStorage(piece.HandleId, read.Position, read.Buffer, read.Count);
+      if (read.Arrived < 0) RaiseTableError(KORVEL_READERR, piece.File->path_);
+    }
+  }
+  for (const TFilePiece& piece : pieces) {
+    if (piece.Piece.Arrived < piece.Piece.Count && !piece.AllowShort) RaiseTableError(KORVEL_READERR, piece.File->path_);
+  }
 }
 
 void TAbstractFile::Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
@@ -163,6 +223,8 @@ bool TAbstractFile::ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> p
   }
   return true;
 }
+
+int32_t TAbstractFile::GatherHandle(uint32_t) { return 0; }
 
 int32_t TAbstractFile::WriteStorage(uint32_t, int64_t, const void*, int32_t) { return -1; }
 

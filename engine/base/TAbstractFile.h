@@ -44,6 +44,17 @@ struct TFileTransferCounts {
   uint64_t Flushes = 0;
 };
 
+class TAbstractFile;
+
+// One piece of a read that gathers pieces of several files: the file, the handle it is
+// read through, the piece, and whether it may arrive short (at the file's end).
+struct TFilePiece {
+  TAbstractFile* File = nullptr;
+  uint32_t HandleId = 0;
+  TReadPiece Piece;
+  bool AllowShort = false;
+};
+
 class TAbstractFile {
  public:
   explicit TAbstractFile(std::string_view path);
@@ -70,6 +81,15 @@ class TAbstractFile {
   // seam; the system file takes them as one batch. Raises 9217 when a step or a read
   // fails; no piece is read when a step fails.
   void ReadPieces(uint32_t handleId, std::span<TReadPiece> pieces);
+  // The most pieces one read that gathers pieces of several files takes: the change
+  // check of a table reads its three headers and a run of records.
+  static constexpr size_t kMostGatheredPieces = 8;
+  // Reads at most kMostGatheredPieces pieces of several files, each as Read reads it (a
+  // step of the failing-file seam, then the read); where each file reads through a
+  // system handle shared with other openers, all as one request, with every file's
+  // section held. Raises 9217 naming the file of the piece whose step or read failed,
+  // or that arrived short without AllowShort; no piece is read when a step fails.
+  static void ReadPiecesOfFiles(std::span<TFilePiece> pieces);
   // Writes `count` bytes at `position`; a count of 0 ends the file at `position`.
   // Raises 9218 when fewer bytes were written.
   void Write(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
@@ -107,6 +127,10 @@ class TAbstractFile {
   virtual int32_t ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count);
   // Sets each piece's Arrived; false on failure. By default a ReadStorage a piece.
   virtual bool ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces);
+  // The system handle a read that gathers pieces of several files reads `handleId`'s
+  // pieces through, called inside the file's section; 0 where the file reads otherwise
+  // (from memory, or from its view while it holds the system file alone).
+  virtual int32_t GatherHandle(uint32_t handleId);
   virtual int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count);
   // False when a piece was not written whole. By default a WriteStorage a piece.
   virtual bool WriteStoragePieces(uint32_t handleId, std::span<const TWritePiece> pieces);

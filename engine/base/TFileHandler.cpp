@@ -70,6 +70,11 @@ void TFileHandler::ReadPieces(std::span<TReadPiece> pieces) {
   File->ReadPieces(static_cast<uint32_t>(HandleId), pieces);
 }
 
+TFilePiece TFileHandler::GatherPiece(int64_t position, void* buffer, int32_t count, bool allowShort) {
+  if (!File) Raise(KORVEL_READERR);
+  return {File, static_cast<uint32_t>(HandleId), {position, static_cast<uint8_t*>(buffer), count, -1}, allowShort};
+}
+
 void TFileHandler::Write(int64_t position, const void* buffer, int32_t count) {
   if (!File) Raise(KORVEL_WRITEERR);
   File->Write(static_cast<uint32_t>(HandleId), position, buffer, count);

@@ -47,6 +47,10 @@ class TFileHandler {
   // Reads every piece (ReadPieces.h), each piece's Arrived set; raises 9217 without a
   // file or on a failed read.
   void ReadPieces(std::span<TReadPiece> pieces);
+  // A piece of this file for a read that gathers pieces of several files
+  // (TAbstractFile::ReadPiecesOfFiles), read as Read reads it; raises 9217 without a
+  // file.
+  TFilePiece GatherPiece(int64_t position, void* buffer, int32_t count, bool allowShort);
   // Writes at `position`. Raises 9218 without a file or when fewer bytes were
   // written. A count of 0 ends the file at `position`.
   virtual void Write(int64_t position, const void* buffer, int32_t count);

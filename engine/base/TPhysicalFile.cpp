@@ -134,6 +134,9 @@ bool TPhysicalFile::ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> p
   return true;
 }
 
+// A file held alone reads from its view without asking the system at all.
+int32_t TPhysicalFile::GatherHandle(uint32_t handleId) { return Usable(handleId) && !alone_ ? handle_ : 0; }
+
 int32_t TPhysicalFile::WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) {
   TSectionLock guard(Section());
   if (!Usable(handleId)) return -1;

@@ -37,6 +37,7 @@ class TPhysicalFile : public TAbstractFile {
   int32_t ReadStorage(uint32_t handleId, int64_t position, void* buffer, int32_t count) override;
   // The pieces the view holds are copied from it, the rest read as one batch.
   bool ReadStoragePieces(uint32_t handleId, std::span<TReadPiece> pieces) override;
+  int32_t GatherHandle(uint32_t handleId) override;
   // A count of 0 sets the file's size to `position`.
   int32_t WriteStorage(uint32_t handleId, int64_t position, const void* buffer, int32_t count) override;
   bool WriteStoragePieces(uint32_t handleId, std::span<const TWritePiece> pieces) override;

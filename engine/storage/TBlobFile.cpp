@@ -1,6 +1,7 @@
 #include "engine/storage/TBlobFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -139,8 +140,15 @@ void TBlobFile::ReadHeader() {
 }
 
 bool TBlobFile::RefreshHeader() {
+  TBlobHeader::Bytes bytes;
+  Read(0, bytes.data(), kBlobHeaderSize, false);
+  return RefreshHeaderFrom(bytes.data());
+}
+
+bool TBlobFile::RefreshHeaderFrom(const uint8_t* bytes) {
   TBlobHeader onDisk;
-  ReadHeaderBytes(onDisk.bytes());
+  std::memcpy(onDisk.bytes().data(), bytes, kBlobHeaderSize);
+  if (owner_.Encrypted()) DecipherBlock(onDisk.bytes().data(), kBlobHeaderSize, kDataSeedPair);
   if (onDisk.ChangeCounter() == header_.ChangeCounter()) return false;
   header_ = onDisk;
   header_.SetChanged(false);

@@ -53,6 +53,8 @@ class TBlobFile : public TFileHandler, private TTableCacheUser {
   // Reads the header from the file; false when its change counter equals the image's,
   // otherwise the image becomes the file's header and the result is true.
   bool RefreshHeader();
+  // The same from the header's bytes (kBlobHeaderSize of them) read by the caller.
+  bool RefreshHeaderFrom(const uint8_t* bytes);
   bool WriteHeader(bool force);
   void TouchHeader();
   // Cuts the file back to its header and frees every block (see CutTableFile).

@@ -208,7 +208,10 @@ class TDataCursor {
   // --- Locks ---
   bool BeginRead();
   void EndRead();
-  bool LockForRead();
+  // Takes the table's checked read lock (when not held) and resynchronises on a change:
+  // true then. A check that reads the headers reads `dataRun` (bytes of the data file)
+  // in the same request.
+  bool LockForRead(TReadPiece* dataRun = nullptr);
   void UnlockRead();
   void LockRecord(int32_t record);
   void UnlockRecord(int32_t record, bool localOnly = false);
@@ -819,6 +822,7 @@ class TDataCursor {
    public:
     explicit TFileSide(TDataCursor& cursor) : cursor_(cursor) {}
     bool ResyncIfChanged() override { return cursor_.LockForRead(); }
+    bool ResyncIfChangedReading(TReadPiece& run) override { return cursor_.LockForRead(&run); }
     int32_t ReadAheadEstimate(TReadDirection direction) override;
 
    private:

@@ -77,10 +77,10 @@ void TDataCursor::PrepareRead() {
 // Taking the lock and checking the headers leave the cursor where it stands (an index
 // position lives in the cursor's own copy of its leaf): the bookmark to return to is
 // taken only when a change was found.
-bool TDataCursor::LockForRead() {
+bool TDataCursor::LockForRead(TReadPiece* dataRun) {
   if (TakesNoLocks()) return false;
   const bool wasLocked = table_->ReadLocked();
-  bool changed = table_->BeginRead();
+  bool changed = table_->BeginRead(dataRun);
   if (!wasLocked && table_->ReadLocked()) holdsReadLock_ = true;
   if (changed && IsRelease324()) RememberChangeCounters();
   if (!changed) changed = ChangeCountersMoved();

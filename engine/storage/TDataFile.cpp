@@ -153,6 +153,10 @@ void TDataFile::ReadHeader() {
 bool TDataFile::HeaderChanged() {
   uint8_t image[kDataHeaderSize];
   Read(0, image, kDataHeaderSize, false);
+  return HeaderChangedFrom(image);
+}
+
+bool TDataFile::HeaderChangedFrom(const uint8_t* image) {
   // Every statement asks: the header is loaded only when another writer changed it.
   if (TDataHeader::ChangeCounterOf(image) == header_.ChangeCounter) return false;
   header_ = TDataHeader::LoadFromImage(image);

@@ -72,6 +72,8 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   void CheckVersion();
   void ReadHeader();
   bool HeaderChanged();
+  // The same from the header's bytes (kDataHeaderSize of them) read by the caller.
+  bool HeaderChangedFrom(const uint8_t* image);
   bool WriteHeader(bool force);
   void MarkChanged();
   // Cuts the file back to its header area and resets the counts; a private file
@@ -357,9 +359,12 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // filled: one from the slab while the cache has room, else the victim taken out of
   // the cache, else (the cache growing) one from the slab.
   TRecordPtr TakeRecordObject(int32_t slot);
-  // Reads a run of slots into the cache; returns the record of `slot`, pinned, or
-  // nullptr when it did not arrive.
-  TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction);
+  // The file's bytes of a run of `count` slots from `slot` on in `direction`, to be
+  // read into the read buffer (Arrived negative until read).
+  TReadPiece RunPiece(int32_t slot, int32_t count, TReadDirection direction);
+  // Reads a run of slots into the cache (the run's piece, unless read already);
+  // returns the record of `slot`, pinned, or nullptr when it did not arrive.
+  TRecord* ReadRecords(int32_t slot, int32_t count, TReadDirection direction, TReadPiece& run);
   bool InWindow(int32_t slot) const;
   void WriteRun(std::span<TRecord* const> run);
   // A transaction's records beyond its cache (TTransactionSpill.h): the oldest dirty

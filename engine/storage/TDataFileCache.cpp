@@ -162,7 +162,6 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
     record = back;
     return true;
   }
-  if (cursor && !Session().StrictChangeDetection() && cursor->ResyncIfChanged()) return false;
   int32_t count = 1;
   if (readAhead) {
     count = useCursorEstimate && cursor ? cursor->ReadAheadEstimate(direction)
@@ -174,7 +173,12 @@ bool TDataFile::GetRecord(TDataFileCursor* cursor, int32_t slot, TRecord*& recor
     if (budget_) room = static_cast<int32_t>(std::min<int64_t>(room, budget_->Limit() / RecordMemoryBytes()));
     count = std::max(1, std::min(count, room));
   }
-  TRecord* found = ReadRecords(slot, count, direction);
+  TReadPiece run = RunPiece(slot, count, direction);
+  // A change check that reads the table's headers reads the run in the same request.
+  // When it finds a change the fetch starts again from the cursor's bookmark, which may
+  // want other slots, and reads them then: the run is left unused.
+  if (cursor && !Session().StrictChangeDetection() && cursor->ResyncIfChangedReading(run)) return false;
+  TRecord* found = ReadRecords(slot, count, direction, run);
   if (!found || found->Slot != slot) Raise(KORVEL_FILECORRUPT);
   record = found;  // pinned by ReadRecords
   return true;
@@ -186,20 +190,28 @@ bool TDataFile::InWindow(int32_t slot) const {
   return position >= windowPosition_ && position < windowPosition_ + windowLength_;
 }
 
-TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection direction) {
+TReadPiece TDataFile::RunPiece(int32_t slot, int32_t count, TReadDirection direction) {
   const int32_t recordSize = header_.RecordSize;
   if (recordSize == 0) Raise(KORVEL_HEADERCORRUPT);
   const int32_t first = direction == TReadDirection::Forward ? slot : slot - count + 1;
   const int64_t bytes = int64_t{count} * recordSize;
   ResizeBuffer(bytes, 4096, readBuffer_);
-  windowPosition_ = SlotPosition(first);
+  return {SlotPosition(first), readBuffer_.data(), static_cast<int32_t>(bytes), -1};
+}
+
+TRecord* TDataFile::ReadRecords(int32_t slot, int32_t count, TReadDirection direction, TReadPiece& run) {
+  const int32_t recordSize = header_.RecordSize;
+  const int32_t first = direction == TReadDirection::Forward ? slot : slot - count + 1;
+  const int64_t bytes = run.Count;
+  windowPosition_ = run.Position;
   windowLength_ = bytes;
   struct WindowReset {
     TDataFile* file;
     ~WindowReset() { file->windowPosition_ = file->windowLength_ = 0; }
   } windowReset{this};
 
-  const int64_t arrived = Read(windowPosition_, readBuffer_.data(), static_cast<int32_t>(bytes), true);
+  if (run.Arrived < 0) run.Arrived = Read(run.Position, run.Buffer, run.Count, true);
+  const int64_t arrived = run.Arrived;
   if (arrived < bytes) {
     // The file may end before the header says only while this process alone has
     // written to it since opening it; anything else is a damaged or foreign file.

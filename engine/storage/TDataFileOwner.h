@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/base/ReadPieces.h"
+
 namespace korvel {
 
 class TDataSession;
@@ -49,6 +51,10 @@ class TDataFileCursor {
   // drops what it cached, returns to its bookmark and answers true: the fetch that
   // asked must start again.
   virtual bool ResyncIfChanged() = 0;
+  // The same, where the check reads the table's headers reading `run` (bytes of the
+  // data file) in the same request, its Arrived set; left as it was where nothing was
+  // read (no check was due, or the cursor checks otherwise).
+  virtual bool ResyncIfChangedReading(TReadPiece& /*run*/) { return ResyncIfChanged(); }
   // How many consecutive slots the cursor expects to visit next in its current order.
   virtual int32_t ReadAheadEstimate(TReadDirection direction) = 0;
 };

@@ -93,7 +93,9 @@ class TDataTable {
   bool LockRecord(int32_t record);
   void UnlockRecord(int32_t record);
   void ReleaseRecordLocks(bool onlyDeferred);
-  bool BeginRead();
+  // Takes the read lock (when no lock of the table is held) and checks for changes;
+  // that check reads `dataRun` (bytes of the data file) in the same request.
+  bool BeginRead(TReadPiece* dataRun = nullptr);
   void EndRead();
   bool BeginStatementRead();
   void EndStatementRead();
@@ -101,7 +103,10 @@ class TDataTable {
   void EndWrite();
   void LockForTransaction();
   void UnlockForTransaction();
-  bool CheckForChanges();
+  // Reads the headers (the data file's `dataRun` in the same request, when given) and
+  // takes another writer's changes: the caches of a changed file are dropped. True when
+  // anything changed.
+  bool CheckForChanges(TReadPiece* dataRun = nullptr);
   // The change counters of the three headers in memory, which each cursor copies and
   // compares to notice a refresh; the blob counter is 0 without blob fields.
   int32_t DataChangeCounter() const { return dataFile_->ChangeCounter(); }
@@ -247,7 +252,8 @@ class TDataTable {
   void CoverRecord(int32_t record);
   bool TakeReaderBytes(ReaderTokens& tokens);
   bool ReleaseReaderBytes(ReaderTokens& tokens);
-  bool BeginReadWith(bool& mark, ReaderTokens& tokens);
+  bool BeginReadWith(bool& mark, ReaderTokens& tokens, TReadPiece* dataRun);
+  class THeaderReads;
   void EndReadWith(bool& mark, ReaderTokens& tokens);
   bool RetryRecordLock(int32_t record);
   void ReleaseReadLockQuietly();

@@ -4,6 +4,7 @@
 // failed lock never leaves bytes held until the files close.
 
 #include <algorithm>
+#include <array>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineRelease.h"
@@ -111,13 +112,13 @@ bool TDataTable::ReleaseReaderBytes(ReaderTokens& tokens) {
   return released;
 }
 
-bool TDataTable::BeginReadWith(bool& mark, ReaderTokens& tokens) {
+bool TDataTable::BeginReadWith(bool& mark, ReaderTokens& tokens, TReadPiece* dataRun) {
   if (statementReadLocked_ || readLocked_ || writeLocked_ || lockedForTransaction_ || TakesNoLocks()) return false;
   if (Remote()) return false;
   if (!TakeReaderBytes(tokens)) Raise(KORVEL_LOCKTIMEOUT);
   mark = true;
   try {
-    return CheckForChanges();
+    return CheckForChanges(dataRun);
   } catch (...) {
     // The caller never owned a lock whose taking failed: it ends the read here.
     mark = false;
@@ -132,9 +133,9 @@ void TDataTable::EndReadWith(bool& mark, ReaderTokens& tokens) {
   if (!ReleaseReaderBytes(tokens)) Raise(KORVEL_UNLOCKFAILED);
 }
 
-bool TDataTable::BeginRead() { return BeginReadWith(readLocked_, readTokens_); }
+bool TDataTable::BeginRead(TReadPiece* dataRun) { return BeginReadWith(readLocked_, readTokens_, dataRun); }
 void TDataTable::EndRead() { EndReadWith(readLocked_, readTokens_); }
-bool TDataTable::BeginStatementRead() { return BeginReadWith(statementReadLocked_, statementTokens_); }
+bool TDataTable::BeginStatementRead() { return BeginReadWith(statementReadLocked_, statementTokens_, nullptr); }
 void TDataTable::EndStatementRead() { EndReadWith(statementReadLocked_, statementTokens_); }
 
 bool TDataTable::BeginWrite() {
@@ -213,19 +214,56 @@ void TDataTable::UnlockForTransaction() {
   if (!exclusive_) ReleaseRecordLocks(true);
 }
 
-bool TDataTable::CheckForChanges() {
+// The bytes a change check compares, of each file the table has, and a run of the
+// data file a caller reads along, as one request: under the table's locks no writer is
+// in the middle of a flush, so the pieces read together show the files as they are.
+class TDataTable::THeaderReads {
+ public:
+  // The image the file's check bytes are read into, nullptr where the file reads them
+  // itself.
+  const uint8_t* Add(TTableFile& file, uint8_t* image) {
+    const int32_t count = file.HeaderCheckBytes();
+    if (count == 0) return nullptr;
+    pieces_[count_++] = file.Handler().GatherPiece(0, image, count, false);
+    return image;
+  }
+  void AddRun(TTableFile& file, TReadPiece& run) {
+    pieces_[count_++] = file.Handler().GatherPiece(run.Position, run.Buffer, run.Count, true);
+    run_ = &run;
+  }
+  void Read() {
+    if (count_ == 0) return;
+    TAbstractFile::ReadPiecesOfFiles({pieces_.data(), count_});
+    if (run_) run_->Arrived = pieces_[count_ - 1].Piece.Arrived;
+  }
+
+ private:
+  std::array<TFilePiece, 4> pieces_;
+  size_t count_ = 0;
+  TReadPiece* run_ = nullptr;
+};
+
+bool TDataTable::CheckForChanges(TReadPiece* dataRun) {
+  std::array<std::array<uint8_t, kMostHeaderCheckBytes>, 3> images;
+  THeaderReads reads;
+  const uint8_t* indexBytes = reads.Add(*indexFile_, images[0].data());
+  const uint8_t* dataBytes = reads.Add(*dataFile_, images[1].data());
+  const bool blobs = BlobFileInUse();
+  const uint8_t* blobBytes = blobs ? reads.Add(*blobFile_, images[2].data()) : nullptr;
+  if (dataRun) reads.AddRun(*dataFile_, *dataRun);
+  reads.Read();
   bool changed = false;
-  if (indexFile_->RefreshHeader()) {
+  if (indexFile_->RefreshHeaderFrom(indexBytes)) {
     // The index changed: the records may have moved too, whatever the data header says.
     dataFile_->ReloadHeader();
     dataFile_->DropCache(false);
     changed = true;
-  } else if (dataFile_->RefreshHeader()) {
+  } else if (dataFile_->RefreshHeaderFrom(dataBytes)) {
     changed = true;
   }
   // The blob file is checked in every case: a writer may have changed blobs together
   // with the index.
-  if (BlobFileInUse() && blobFile_->RefreshHeader()) changed = true;
+  if (blobs && blobFile_->RefreshHeaderFrom(blobBytes)) changed = true;
   // What the journal knew of the files' bytes is another writer's past now.
   if (changed) journal_.ForgetKnownContents();
   return changed;

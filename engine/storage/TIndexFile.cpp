@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "engine/base/EngineErrors.h"
 #include "engine/base/EngineTempFileName.h"
@@ -122,8 +123,14 @@ void TIndexFile::ReadHeader() {
 // runs byte by byte from the front of the page, so the counter's bytes decipher alone
 // as they do within the page.
 bool TIndexFile::RefreshHeader() {
-  uint8_t counter[sizeof(int32_t)];
+  uint8_t counter[kChangeCounterBytes];
   Read(0, counter, sizeof counter, false);
+  return RefreshHeaderFrom(counter);
+}
+
+bool TIndexFile::RefreshHeaderFrom(const uint8_t* counterBytes) {
+  uint8_t counter[kChangeCounterBytes];
+  std::memcpy(counter, counterBytes, sizeof counter);
   if (owner_.Encrypted()) DecipherBlock(counter, sizeof counter, kDataSeedPair);
   if (TIndexHeader::ChangeCounterOf(counter) == Header.ChangeCounter()) return false;
   ReadHeader();

@@ -53,6 +53,10 @@ class TIndexFile : public TFileHandler, private TTableCacheUser {
   void ReadHeader();
   // Re-reads the header; false (image kept) when its change counter is unchanged.
   bool RefreshHeader();
+  // The bytes at the front of the file whose counter RefreshHeader compares.
+  static constexpr int32_t kChangeCounterBytes = sizeof(int32_t);
+  // The same from those bytes, read by the caller.
+  bool RefreshHeaderFrom(const uint8_t* counterBytes);
   // Writes the header when forced or changed; returns whether it wrote.
   bool WriteHeader(bool force);
   // Writes the dirty pages of the file's indexes, then the header when forced or

@@ -4,6 +4,8 @@
 
 namespace korvel {
 
+static_assert(kBlobHeaderSize <= kMostHeaderCheckBytes);
+
 TOpenTableBlobFile::TOpenTableBlobFile(TDataTable& table)
     : TOpenTableFileOwner(table), file_(*this) {}
 
@@ -22,8 +24,8 @@ void TOpenTableBlobFile::Truncate(bool privately) {
   if (!privately) file_.WriteHeader(true);
 }
 
-bool TOpenTableBlobFile::RefreshHeader() {
-  if (!file_.RefreshHeader()) return false;
+bool TOpenTableBlobFile::RefreshHeaderFrom(const uint8_t* bytes) {
+  if (!(bytes ? file_.RefreshHeaderFrom(bytes) : file_.RefreshHeader())) return false;
   file_.DropBlocks();
   return true;
 }

@@ -20,7 +20,8 @@ class TOpenTableBlobFile : public TTableBlobFile, private TOpenTableFileOwner<TB
   void CreateFromDefinition(const TTableDefinition& definition) override;
   void Truncate(bool privately) override;
   int32_t ChangeCounter() const override { return file_.ChangeCounter(); }
-  bool RefreshHeader() override;
+  bool RefreshHeaderFrom(const uint8_t* bytes) override;
+  int32_t HeaderCheckBytes() const override { return kBlobHeaderSize; }
   void ReloadHeader() override { file_.ReadHeader(); }
   void MarkHeaderChanged() override { file_.TouchHeader(); }
   bool WriteBuffers(bool trim, bool forceHeader) override;

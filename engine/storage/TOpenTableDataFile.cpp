@@ -6,6 +6,8 @@
 
 namespace korvel {
 
+static_assert(kDataHeaderSize <= kMostHeaderCheckBytes);
+
 TOpenTableDataFile::TOpenTableDataFile(TDataTable& table)
     : TOpenTableFileOwner(table), file_(this) {}
 
@@ -35,8 +37,8 @@ void TOpenTableDataFile::Truncate(bool privately) {
   if (!privately) file_.WriteHeader(true);
 }
 
-bool TOpenTableDataFile::RefreshHeader() {
-  if (!file_.HeaderChanged()) return false;
+bool TOpenTableDataFile::RefreshHeaderFrom(const uint8_t* bytes) {
+  if (!(bytes ? file_.HeaderChangedFrom(bytes) : file_.HeaderChanged())) return false;
   file_.DropCache();
   return true;
 }

@@ -21,7 +21,8 @@ class TOpenTableDataFile : public TTableDataFile,
   void CreateFromDefinition(const TTableDefinition& definition) override;
   void Truncate(bool privately) override;
   int32_t ChangeCounter() const override { return file_.Header().ChangeCounter; }
-  bool RefreshHeader() override;
+  bool RefreshHeaderFrom(const uint8_t* bytes) override;
+  int32_t HeaderCheckBytes() const override { return kDataHeaderSize; }
   void ReloadHeader() override { file_.ReadHeader(); }
   void MarkHeaderChanged() override { file_.MarkChanged(); }
   bool WriteBuffers(bool trim, bool forceHeader) override;

@@ -6,6 +6,8 @@
 
 namespace korvel {
 
+static_assert(TIndexFile::kChangeCounterBytes <= kMostHeaderCheckBytes);
+
 TOpenTableIndexFile::TOpenTableIndexFile(TDataTable& table)
     : TOpenTableFileOwner(table), file_(*this) {}
 
@@ -48,8 +50,8 @@ void TOpenTableIndexFile::Truncate(bool privately) {
 
 int32_t TOpenTableIndexFile::ChangeCounter() const { return file_.Header.ChangeCounter(); }
 
-bool TOpenTableIndexFile::RefreshHeader() {
-  if (!file_.RefreshHeader()) return false;
+bool TOpenTableIndexFile::RefreshHeaderFrom(const uint8_t* bytes) {
+  if (!(bytes ? file_.RefreshHeaderFrom(bytes) : file_.RefreshHeader())) return false;
   ForgetGatheredKeys();
   file_.DropPages(false);
   return true;

@@ -25,7 +25,8 @@ class TOpenTableIndexFile : public TTableIndexFile, private TOpenTableFileOwner<
   void CreateEmpty() override;
   void Truncate(bool privately) override;
   int32_t ChangeCounter() const override;
-  bool RefreshHeader() override;
+  bool RefreshHeaderFrom(const uint8_t* bytes) override;
+  int32_t HeaderCheckBytes() const override { return TIndexFile::kChangeCounterBytes; }
   void ReloadHeader() override;
   void MarkHeaderChanged() override;
   bool WriteBuffers(bool trim, bool forceHeader) override;

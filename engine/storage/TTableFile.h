@@ -14,6 +14,9 @@ class TBlobFile;
 class TIndexFieldCatalog;
 struct TTableDefinition;
 
+// The most bytes a file's change check reads from the front of the file.
+constexpr int32_t kMostHeaderCheckBytes = 512;
+
 class TTableFile {
  public:
   virtual ~TTableFile() = default;
@@ -35,7 +38,14 @@ class TTableFile {
   // Reads the header at offset 0 of the file, inside the file's access section. When
   // its change counter differs from the one in memory, the file's header is taken and
   // every cached object (record, page or block) is dropped: true.
-  virtual bool RefreshHeader() = 0;
+  bool RefreshHeader() { return RefreshHeaderFrom(nullptr); }
+  // The same from the first HeaderCheckBytes() bytes of the file, read by the caller
+  // under the same locks (a table reads its files' headers in one request); nullptr:
+  // read here.
+  virtual bool RefreshHeaderFrom(const uint8_t* bytes) = 0;
+  // How many bytes at the front of the file RefreshHeaderFrom takes, at most
+  // kMostHeaderCheckBytes; 0 where it reads them only itself.
+  virtual int32_t HeaderCheckBytes() const { return 0; }
   // Reads the header from the file whatever its counter.
   virtual void ReloadHeader() = 0;
   // Raises the change counter of the header in memory and marks it for writing.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/base/EngineErrors.h"
@@ -232,4 +234,119 @@ TEST_F(ReadPiecesTest, ABatchAfterARingLackedADescriptorUsesTheRing) {
   EXPECT_EQ(callsWithoutDescriptors, wanted.size());
   EXPECT_EQ(callsAfter, 1u);
   h.Close();
+}
+
+namespace {
+
+// A file's bytes: the pattern turned by `shift`, so that files of one gather differ.
+std::string PatternOf(int shift) {
+  std::string bytes = Pattern();
+  std::rotate(bytes.begin(), bytes.begin() + shift, bytes.end());
+  return bytes;
+}
+
+// One piece of a gather over several files, and what it must hold.
+struct FileSpan {
+  int file;
+  int64_t position;
+  int32_t count;
+  bool allowShort;
+};
+
+}  // namespace
+
+// Pieces of several files in one gather: files shared with other openers, a file held
+// alone (read through its view) and a file in memory, interleaved, or a piece at a
+// file's end; each piece holds its own file's bytes, with and without the system's
+// batches. Where the system takes batches, whole pieces of shared files are one call.
+TEST_F(ReadPiecesTest, PiecesOfSeveralFilesHoldEachFilesBytes) {
+  const std::string contents[] = {PatternOf(0), PatternOf(1000), PatternOf(3000), PatternOf(7000)};
+  TFileHandler* files[] = {&OpenedAgain(Win("a.dat"), contents[0]), nullptr, nullptr, nullptr};
+  {
+    TFileHandler& b = Handler("b.dat");
+    b.CreateNew();
+    b.Write(0, contents[1].data(), kFileBytes);
+    b.Close();
+    b.Open();
+    files[1] = &b;
+  }
+  files[2] = &Created("alone.dat", false, contents[2]);
+  files[3] = &Created("memory.dat", true, contents[3]);
+  const std::vector<FileSpan> shared = {{0, 0, 4, false}, {1, 0, 127, false}, {0, 600, 512, false}};
+  std::vector<FileSpan> mixed = shared;
+  mixed.insert(mixed.begin() + 1, {{2, 100, 40, false}, {3, 5000, 70, false}});
+  std::vector<FileSpan> sharedToAnEnd = shared;
+  sharedToAnEnd.push_back({1, kFileBytes - 30, 60, true});
+  const auto read = [&](const std::vector<FileSpan>& spans) {
+    std::vector<std::vector<uint8_t>> buffers;
+    for (const FileSpan& s : spans) buffers.emplace_back(static_cast<size_t>(s.count), uint8_t{'#'});
+    std::vector<TFilePiece> pieces;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      pieces.push_back(files[spans[i].file]->GatherPiece(spans[i].position, buffers[i].data(), spans[i].count,
+                                                          spans[i].allowShort));
+    }
+    const uint64_t before = FileSystemCallsMade();
+    TAbstractFile::ReadPiecesOfFiles(pieces);
+    const uint64_t calls = FileSystemCallsMade() - before;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const FileSpan& s = spans[i];
+      const int64_t held = std::min<int64_t>(kFileBytes - s.position, s.count);
+      EXPECT_EQ(pieces[i].Piece.Arrived, held) << "piece " << i;
+      EXPECT_EQ(std::string(buffers[i].begin(), buffers[i].begin() + held),
+                contents[s.file].substr(static_cast<size_t>(s.position), static_cast<size_t>(held)))
+          << "piece " << i;
+    }
+    return calls;
+  };
+  for (bool batches : {true, false}) {
+    SCOPED_TRACE(batches ? "batches" : "piece by piece");
+    UseReadBatches(batches);
+    read(mixed);
+    read(sharedToAnEnd);
+    const uint64_t calls = read(shared);
+    if (!batches) EXPECT_EQ(calls, shared.size());
+  }
+  UseReadBatches(true);
+  // The system takes batches where one file's pieces go in one call.
+  std::vector<uint8_t> probe(20);
+  TReadPiece two[] = {{0, probe.data(), 10, -1}, {5000, probe.data() + 10, 10, -1}};
+  const uint64_t before = FileSystemCallsMade();
+  files[0]->ReadPieces(two);
+  if (FileSystemCallsMade() - before == 1) EXPECT_EQ(read(shared), 1u);
+  for (TFileHandler* h : files) h->Close();
+}
+
+// A gather over several files fails naming the file at fault: a piece at a file's end
+// that must arrive whole, or a fault at a piece's step (then no piece is read).
+TEST_F(ReadPiecesTest, AGatherOverSeveralFilesFailsNamingTheFileAtFault) {
+  const std::string bytes = Pattern();
+  TFileHandler& a = OpenedAgain(Win("a.dat"), bytes);
+  TFileHandler& b = Handler("b.dat");
+  b.CreateNew();
+  b.Write(0, bytes.data(), 500);
+  b.Close();
+  b.Open();
+  std::vector<uint8_t> first(10, '#'), second(512, '#');
+  const auto raised = [&] {
+    TFilePiece pieces[] = {a.GatherPiece(100, first.data(), 10, false), b.GatherPiece(0, second.data(), 512, false)};
+    try {
+      TAbstractFile::ReadPiecesOfFiles(pieces);
+    } catch (const EKORVELEngineError& e) {
+      return std::pair<int, std::string>(e.ErrorCode, e.ErrorTable);
+    }
+    return std::pair<int, std::string>(0, "");
+  };
+  for (bool batches : {true, false}) {
+    SCOPED_TRACE(batches ? "batches" : "piece by piece");
+    UseReadBatches(batches);
+    EXPECT_EQ(raised(), std::make_pair(int{KORVEL_READERR}, b.Path));
+  }
+  std::fill(first.begin(), first.end(), '#');
+  ArmFileFaults({.Step = 2, .Kinds = static_cast<uint8_t>(TFileStep::Read)});
+  EXPECT_EQ(raised(), std::make_pair(int{KORVEL_READERR}, b.Path));
+  EXPECT_TRUE(FileFaultHappened());
+  EXPECT_EQ(std::string(first.begin(), first.end()), std::string(10, '#'));
+  DisarmFileFaults();
+  a.Close();
+  b.Close();
 }

@@ -72,7 +72,7 @@ class FakeFile : public Interface {
     StoreHeader();
   }
   int32_t ChangeCounter() const override { return header_.counter; }
-  bool RefreshHeader() override {
+  bool RefreshHeaderFrom(const uint8_t*) override {
     FakeHeader file = LoadHeader();
     if (file.counter == header_.counter) return false;
     header_ = file;
