@@ -184,6 +184,38 @@ TEST(ExtractTextWordsTest, ListsWordsInTheOrderAndSpellingsOfAddingEachInTurn) {
   SetEngineRelease(EngineRelease::R324);
 }
 
+// Texts whose words are mapped into room where an earlier word's bytes still stand
+// behind them (a word seen again, then a shorter one), words that share their first
+// eight bytes or differ only past them, double-byte text, digits, punctuation and words
+// past the length limit: listed as adding each word in turn lists them.
+TEST(ExtractTextWordsTest, ListsTheseTextsWordsAsAddingEachInTurnDoes) {
+  const std::string chinese = platform::Gbk("离退休干部 名册 离退休 干部名册 ａｂｃ ＡＢＣ");
+  const std::string overlong = std::string(58, 'q') + "\x81\x41" + "rs";
+  const std::string texts[] = {
+      "",
+      " ,;. ",
+      "ABCDEF abcdef ab a",
+      "abcdefgh abcdefg abcdefghi ABCDEFGH abcdefgh1 abcdefgh2 Abcdefgh1",
+      "abcdefghijklmnop abcdefghijklmnoq ABCDEFGHIJKLMNOP abcdefghijklmnopq",
+      "Year 1998, year 1998; YEAR 2001. 1998 2001a 2001A",
+      chinese + " " + chinese + " a" + chinese,
+      "\x81\x41 \x81\x61 \x81\x41\x81\x41 \xE0 \xC0 \xE0" "b \xC0" "B abc\x81",
+      overlong + " " + overlong + "t " + std::string(70, 'Q') + " " + std::string(61, 'q'),
+  };
+  struct Setting {
+    EngineRelease release;
+    uint16_t languageId;
+  } settings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
+  for (const Setting& setting : settings) {
+    SetEngineRelease(setting.release);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(CountedWords(text, true, setting.languageId), WordsAddedInTurn(text, setting.languageId))
+          << "release " << static_cast<int>(setting.release) << ", language " << setting.languageId << ": " << text;
+    }
+  }
+  SetEngineRelease(EngineRelease::R324);
+}
+
 class TextIndexTest : public RecordsTest {
  protected:
   static TTableCreateParams TextDefinition(uint16_t languageId = 0) {
