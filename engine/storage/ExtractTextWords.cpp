@@ -264,23 +264,16 @@ class TWordPieces {
   explicit TWordPieces(std::string_view text) : text_(text) {}
 
   size_t Size() const { return spliced_ ? copy_.size() : end_ - start_; }
-  // Adds the `length` bytes of the text at `at`.
+  // Adds the `length` bytes of the text at `at`. A word's first piece is taken in line
+  // (it is called for every word of a memo); a piece after a gap is copied.
   void Add(size_t at, size_t length) {
     if (length == 0) return;
-    if (!spliced_) {
-      if (end_ == start_) {
-        start_ = at;
-        end_ = at + length;
-        return;
-      }
-      if (at == end_) {
-        end_ += length;
-        return;
-      }
-      copy_.assign(text_.substr(start_, end_ - start_));
-      spliced_ = true;
+    if (!spliced_ && end_ == start_) {
+      start_ = at;
+      end_ = at + length;
+      return;
     }
-    copy_.append(text_.substr(at, length));
+    AddAfterFirst(at, length);
   }
   std::string_view Word() const { return spliced_ ? std::string_view(copy_) : text_.substr(start_, end_ - start_); }
   void Clear() {
@@ -290,6 +283,18 @@ class TWordPieces {
   }
 
  private:
+  [[gnu::noinline]] void AddAfterFirst(size_t at, size_t length) {
+    if (!spliced_) {
+      if (at == end_) {
+        end_ += length;
+        return;
+      }
+      copy_.assign(text_.substr(start_, end_ - start_));
+      spliced_ = true;
+    }
+    copy_.append(text_.substr(at, length));
+  }
+
   std::string_view text_;
   size_t start_ = 0;
   size_t end_ = 0;
