@@ -76,17 +76,20 @@ class TMappedWords {
   // again while the text is cut; room for the most a text can hold (one byte and an end
   // each) was four times as much to clear for every text.
   // The words' bytes, mapped and spelt, take at most twice the text's: room for that is
-  // taken at once, not yet set.
+  // taken at once, not yet set, with eight bytes more, so that a word's head is read
+  // whole wherever the word ends.
   TMappedWords(const platform::CodePageCaseMap& caseMap, size_t textBytes)
-      : caseMap_(caseMap), bytes_(std::make_unique_for_overwrite<char[]>(2 * textBytes)) {
+      : caseMap_(caseMap), bytes_(std::make_unique_for_overwrite<char[]>(2 * textBytes + 8)) {
     const size_t most = std::min<size_t>(textBytes / 2 + 1, size_t{1} << 20);
     table_.assign(std::max<size_t>(std::bit_ceil(most / 2 + 2), 256), 0);
     words_.reserve(std::min<size_t>(most, 1024));
   }
 
+  // The word is mapped straight into the room after the words kept so far, where it
+  // stays if it is new.
   void End(std::string_view word) {
     if (word.empty()) return;
-    caseMap_.MapTo(word, mapped_);
+    caseMap_.MapTo(word, bytes_.get() + used_);
     ++words_[FindOrAdd(word)].count;
   }
 
@@ -147,18 +150,21 @@ class TMappedWords {
     return std::string_view(bytes_.get() + word.at + word.length, word.length);
   }
 
-  static uint64_t HeadOf(std::string_view mapped) {
-    uint64_t head = 0;
-    const size_t bytes = std::min<size_t>(mapped.size(), 8);
-    for (size_t i = 0; i < bytes; ++i) head = head << 8 | static_cast<unsigned char>(mapped[i]);
-    return bytes == 0 ? 0 : head << (8 * (8 - bytes));
+  // The eight bytes at `mapped` are readable (bytes_ has room past every word); those
+  // past the word's `length` are not its own and are masked off.
+  static uint64_t HeadOf(const char* mapped, size_t length) {
+    if (length == 0) return 0;
+    uint64_t bytes;
+    std::memcpy(&bytes, mapped, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+    return length >= 8 ? bytes : bytes & ~(~uint64_t{0} >> (8 * length));
   }
 
-  // Whether the word's mapped bytes are mapped_, whose head is `head`: a word of up to
+  // Whether the word's mapped bytes are `mapped`, whose head is `head`: a word of up to
   // eight bytes is all in its head.
-  bool Holds(const TWord& word, uint64_t head) const {
-    return word.head == head && word.length == mapped_.size() &&
-           (word.length <= 8 || std::memcmp(bytes_.get() + word.at, mapped_.data(), word.length) == 0);
+  bool Holds(const TWord& word, uint64_t head, std::string_view mapped) const {
+    return word.head == head && word.length == mapped.size() &&
+           (word.length <= 8 || std::memcmp(bytes_.get() + word.at, mapped.data(), word.length) == 0);
   }
 
   // The head, the length and the bytes past the head mixed: words are short, most
@@ -175,20 +181,21 @@ class TMappedWords {
     return static_cast<size_t>(hash ^ (hash >> 33));
   }
 
-  // The entry of the word whose mapped bytes are mapped_; a new one for `spelling`.
+  // The entry of the word whose mapped bytes stand at used_; a new one for `spelling`
+  // keeps them there.
   uint32_t FindOrAdd(std::string_view spelling) {
     if ((words_.size() + 1) * 2 > table_.size()) Rehash();
-    const uint64_t head = HeadOf(mapped_);
+    const std::string_view mapped(bytes_.get() + used_, spelling.size());
+    const uint64_t head = HeadOf(mapped.data(), mapped.size());
     const size_t mask = table_.size() - 1;
-    size_t place = HashOf(head, mapped_) & mask;
+    size_t place = HashOf(head, mapped) & mask;
     for (; table_[place] != 0; place = (place + 1) & mask) {
-      if (Holds(words_[table_[place] - 1], head)) return table_[place] - 1;
+      if (Holds(words_[table_[place] - 1], head, mapped)) return table_[place] - 1;
     }
     const auto entry = static_cast<uint32_t>(words_.size());
-    words_.push_back({head, static_cast<uint32_t>(used_), static_cast<uint32_t>(mapped_.size()), 0});
-    std::memcpy(bytes_.get() + used_, mapped_.data(), mapped_.size());
-    std::memcpy(bytes_.get() + used_ + mapped_.size(), spelling.data(), spelling.size());
-    used_ += mapped_.size() + spelling.size();
+    words_.push_back({head, static_cast<uint32_t>(used_), static_cast<uint32_t>(mapped.size()), 0});
+    std::memcpy(bytes_.get() + used_ + mapped.size(), spelling.data(), spelling.size());
+    used_ += mapped.size() + spelling.size();
     table_[place] = entry + 1;
     return entry;
   }
@@ -206,7 +213,6 @@ class TMappedWords {
   }
 
   const platform::CodePageCaseMap& caseMap_;
-  std::string mapped_;
   std::unique_ptr<char[]> bytes_;
   size_t used_ = 0;  // bytes of bytes_ taken
   std::vector<TWord> words_;
@@ -258,23 +264,16 @@ class TWordPieces {
   explicit TWordPieces(std::string_view text) : text_(text) {}
 
   size_t Size() const { return spliced_ ? copy_.size() : end_ - start_; }
-  // Adds the `length` bytes of the text at `at`.
+  // Adds the `length` bytes of the text at `at`. A word's first piece is taken in line
+  // (it is called for every word of a memo); a piece after a gap is copied.
   void Add(size_t at, size_t length) {
     if (length == 0) return;
-    if (!spliced_) {
-      if (end_ == start_) {
-        start_ = at;
-        end_ = at + length;
-        return;
-      }
-      if (at == end_) {
-        end_ += length;
-        return;
-      }
-      copy_.assign(text_.substr(start_, end_ - start_));
-      spliced_ = true;
+    if (!spliced_ && end_ == start_) {
+      start_ = at;
+      end_ = at + length;
+      return;
     }
-    copy_.append(text_.substr(at, length));
+    AddAfterFirst(at, length);
   }
   std::string_view Word() const { return spliced_ ? std::string_view(copy_) : text_.substr(start_, end_ - start_); }
   void Clear() {
@@ -284,6 +283,18 @@ class TWordPieces {
   }
 
  private:
+  [[gnu::noinline]] void AddAfterFirst(size_t at, size_t length) {
+    if (!spliced_) {
+      if (at == end_) {
+        end_ += length;
+        return;
+      }
+      copy_.assign(text_.substr(start_, end_ - start_));
+      spliced_ = true;
+    }
+    copy_.append(text_.substr(at, length));
+  }
+
   std::string_view text_;
   size_t start_ = 0;
   size_t end_ = 0;

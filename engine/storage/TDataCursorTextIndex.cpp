@@ -10,6 +10,7 @@
 // since the parameters may have been different when the keys were made.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -40,19 +41,46 @@ constexpr int kTextKeyIdentifierOffset = 64;
 
 uint32_t RecordIdentifier(const uint8_t* record) { return GetU32(record + kRecordOffIdentifier); }
 
-// Puts the word, upper-cased, into a key whose word bytes are zeros.
+// Puts the word, upper-cased, into a key whose word bytes are zeros. A word of ASCII
+// bytes (most words) is copied whole and its letters upper-cased in place eight bytes at
+// a time, as GbkUpperAsciiTo does with a long text: a memo's words are a few bytes each,
+// which that takes one by one. A chunk reaching past the word reads the key's zeros
+// and identifier behind it, which are masked off and left as they are.
 void PutTextKeyWord(std::string_view word, uint8_t* key) {
-  platform::GbkUpperAsciiTo(word.substr(0, kMaxTextWordLength), reinterpret_cast<char*>(key + kTextKeyWordOffset));
+  word = word.substr(0, kMaxTextWordLength);
+  char* out = reinterpret_cast<char*>(key + kTextKeyWordOffset);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last chunk of the longest word ends inside the key.
+    static_assert(kTextKeyWordOffset + (kMaxTextWordLength - 1) / 8 * 8 + 8 <= kTextIndexKeyLength);
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    std::memcpy(out, word.data(), word.size());
+    for (size_t at = 0; at < word.size(); at += 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, out + at, sizeof bytes);
+      const size_t left = word.size() - at;
+      const uint64_t mask = left >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * left)) - 1;
+      const uint64_t own = bytes & mask;
+      if ((own & kHighBits) != 0) break;  // a double-byte character: taken below
+      // Each lower-case letter's byte gets 0x80 (no carry leaves an ASCII byte), less 0x20.
+      const uint64_t lower = (own + 0x1F1F1F1F1F1F1F1Full) & ~(own + 0x0505050505050505ull) & kHighBits & mask;
+      bytes -= lower >> 2;
+      std::memcpy(out + at, &bytes, sizeof bytes);
+      if (left <= 8) return;
+    }
+    if (word.empty()) return;
+  }
+  platform::GbkUpperAsciiTo(word, out);
 }
 
-// Writes the key's kTextIndexKeyLength bytes (zero-filled first).
+// Writes the key's kTextIndexKeyLength bytes (zero-filled first). The word goes in
+// last, behind its field and identifier, as a gathered record's keys take it.
 void FillTextIndexKey(uint16_t field, std::string_view word, uint32_t identifier, uint8_t* key) {
   std::memset(key, 0, kTextIndexKeyLength);
   key[0] = 1;
   key[1] = static_cast<uint8_t>(field >> 8);
   key[2] = static_cast<uint8_t>(field & 0xFF);
-  PutTextKeyWord(word, key);
   EncodeIntegerKey(static_cast<int32_t>(identifier), key + kTextKeyIdentifierOffset);
+  PutTextKeyWord(word, key);
 }
 
 // Tells the stop words among the words of a list, asked in the list's order. Both lists

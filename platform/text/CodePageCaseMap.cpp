@@ -144,17 +144,24 @@ std::string CodePageCaseMap::Map(std::string_view text) const {
 // takes it.
 void CodePageCaseMap::MapTo(std::string_view text, std::string& out) const {
   out.resize(text.size());
+  MapTo(text, out.data());
+}
+
+// A byte below the first lead byte (every ASCII byte) is a character of its own, looked
+// up without asking for a pair: the words of a memo are mapped byte by byte.
+void CodePageCaseMap::MapTo(std::string_view text, char* out) const {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t at = 0; at < text.size();) {
+  const size_t size = text.size();
+  for (size_t at = 0; at < size;) {
     const unsigned char b = in[at];
-    if (IsGbkPairAt(text, at)) {
-      const uint16_t pair = MapPair(b, in[at + 1]);
-      out[at] = static_cast<char>(pair >> 8);
-      out[at + 1] = static_cast<char>(pair & 0xFF);
-      at += 2;
-    } else {
+    if (b <= 0x80 || !IsGbkPairAt(text, at)) {
       out[at++] = static_cast<char>(singles_[b]);
+      continue;
     }
+    const uint16_t pair = MapPair(b, in[at + 1]);
+    out[at] = static_cast<char>(pair >> 8);
+    out[at + 1] = static_cast<char>(pair & 0xFF);
+    at += 2;
   }
 }
 

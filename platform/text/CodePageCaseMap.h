@@ -29,6 +29,8 @@ class CodePageCaseMap {
   // The same into `out` (its earlier contents replaced), for a caller that maps many
   // short texts into one buffer.
   void MapTo(std::string_view text, std::string& out) const;
+  // The same written to `out` (text.size() bytes), for a caller with room of its own.
+  void MapTo(std::string_view text, char* out) const;
   // The order (-1, 0, 1) of the two texts' mapped bytes, compared as unsigned bytes (a
   // prefix first), as the two results of Map would compare; nothing is copied.
   int Compare(std::string_view a, std::string_view b) const;

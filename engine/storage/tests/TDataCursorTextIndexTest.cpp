@@ -16,6 +16,7 @@
 
 #include "engine/base/EngineRelease.h"
 #include "engine/base/FieldTypes.h"
+#include "engine/base/KeyBytes.h"
 #include "engine/base/LockAttempts.h"
 #include "engine/base/TFileList.h"
 #include "engine/storage/ExtractTextWords.h"
@@ -182,6 +183,68 @@ TEST(ExtractTextWordsTest, ListsWordsInTheOrderAndSpellingsOfAddingEachInTurn) {
     }
   }
   SetEngineRelease(EngineRelease::R324);
+}
+
+// Texts whose words are mapped into room where an earlier word's bytes still stand
+// behind them (a word seen again, then a shorter one), words that share their first
+// eight bytes or differ only past them, double-byte text (pairs whose trail byte is a
+// letter among them), digits, punctuation and words past the length limit.
+const std::vector<std::string>& TextsToCut() {
+  static const std::vector<std::string> texts = [] {
+    const std::string chinese = platform::Gbk("离退休干部 名册 离退休 干部名册 ａｂｃ ＡＢＣ");
+    const std::string overlong = std::string(58, 'q') + "\x81\x41" + "rs";
+    std::string lengths;  // words of 1 to 70 letters, around every chunk of eight
+    for (size_t n = 1; n <= 70; ++n) lengths += std::string(n, static_cast<char>('a' + n % 26)) + " ";
+    return std::vector<std::string>{
+        "",
+        " ,;. ",
+        "ABCDEF abcdef ab a",
+        "abcdefgh abcdefg abcdefghi ABCDEFGH abcdefgh1 abcdefgh2 Abcdefgh1",
+        "abcdefghijklmnop abcdefghijklmnoq ABCDEFGHIJKLMNOP abcdefghijklmnopq",
+        "Year 1998, year 1998; YEAR 2001. 1998 2001a 2001A @at_[z]{`}~ xyz{|}",
+        chinese + " " + chinese + " a" + chinese,
+        "\x81\x41 \x81\x61 \x81\x41\x81\x41 \xE0 \xC0 \xE0" "b \xC0" "B abc\x81 abcdefgh\x81\x61z abcdefg\x81\x61",
+        overlong + " " + overlong + "t " + std::string(70, 'Q') + " " + std::string(61, 'q'),
+        lengths,
+    };
+  }();
+  return texts;
+}
+
+TEST(ExtractTextWordsTest, ListsTheseTextsWordsAsAddingEachInTurnDoes) {
+  struct Setting {
+    EngineRelease release;
+    uint16_t languageId;
+  } settings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
+  for (const Setting& setting : settings) {
+    SetEngineRelease(setting.release);
+    for (const std::string& text : TextsToCut()) {
+      EXPECT_EQ(CountedWords(text, true, setting.languageId), WordsAddedInTurn(text, setting.languageId))
+          << "release " << static_cast<int>(setting.release) << ", language " << setting.languageId << ": " << text;
+    }
+  }
+  SetEngineRelease(EngineRelease::R324);
+}
+
+// Each word's key as its parts plainly put together: the field, the word's first sixty
+// bytes with their ASCII letters upper-cased (a double-byte character never touched),
+// zeros, the identifier; identifiers with letters' and high bytes behind the word.
+TEST(ExtractTextWordsTest, MakesTheKeysOfTheseTextsWordsAsPuttingTheirPartsTogetherDoes) {
+  for (const std::string& text : TextsToCut()) {
+    for (const auto& [word, occurrences] : CountedWords(text, true)) {
+      for (uint32_t identifier : {1u, 0x61626364u, 0x80616263u, 0x807A7A7Au, 0xE1E2E3E4u}) {
+        std::vector<uint8_t> plain(kTextIndexKeyLength, 0);
+        plain[0] = 1;
+        plain[2] = static_cast<uint8_t>(kBody);
+        const std::string upper = platform::GbkUpperAscii(std::string_view(word).substr(0, kMaxTextWordLength));
+        std::copy(upper.begin(), upper.end(), plain.begin() + 3);
+        EncodeIntegerKey(static_cast<int32_t>(identifier), plain.data() + 64);
+        std::vector<uint8_t> key = TDataCursor::TextIndexKey(kBody, word, identifier);
+        key.resize(kTextIndexKeyLength);
+        EXPECT_EQ(key, plain) << word << ", identifier " << identifier;
+      }
+    }
+  }
 }
 
 class TextIndexTest : public RecordsTest {
