@@ -781,6 +781,8 @@ class TDataCursor {
   // filter's bitmap built next (TDataCursorConditions.cpp).
   static bool CountsBySlots(const TIndexHandle& index, const TFilterCondition& condition);
   bool TakeCountedSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots);
+  void CollectCountedSlots(TIndexHandle& index, const TKeyRange& range, std::vector<int32_t>& slots);
+  bool CollectInLeafCopy(const TKeyRange& range, std::vector<int32_t>& slots, bool& whole);
   // The key ranges of the condition's records in the index.
   void ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, std::vector<TKeyRange>& include,
                        std::vector<TKeyRange>& exclude) const;

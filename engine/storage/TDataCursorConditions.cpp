@@ -400,7 +400,7 @@ int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
     TCountedSlots& counted = countedSlots_;
     counted.Index = -1;
     const TKeyRange& range = ranges.Include.front();
-    index.CollectKeyRange(files_, range.Low.data(), range.High.data(), counted.Slots);
+    CollectCountedSlots(index, range, counted.Slots);
     counted.Index = number;
     counted.Mark = index.PageMark();
     counted.Range = range;
@@ -425,6 +425,46 @@ bool TDataCursor::CountsBySlots(const TIndexHandle& index, const TFilterConditio
   const TIndexDescriptor& descriptor = index.Order().Descriptor;
   return condition.Operator == eoEqual && condition.PartialLength == 0 && descriptor.Unique &&
          descriptor.FieldCount == 1;
+}
+
+// On the active index the range's keys are read from a copy of the leaf its low end lies
+// in, and the copy is kept as the next walk's leaf (KeepAsSpare): the filter switched on
+// next moves the cursor to the range's first record, or near it, and that descent ends
+// inside the copy (DescendInCopiedLeaf) instead of going down the tree again. A range
+// that reaches past that leaf is collected from the tree.
+void TDataCursor::CollectCountedSlots(TIndexHandle& index, const TKeyRange& range, std::vector<int32_t>& slots) {
+  bool whole = false;
+  if (!IsRecordOrder() && &index == active_) {
+    while (!CollectInLeafCopy(range, slots, whole)) {
+    }
+  }
+  if (!whole) index.CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+}
+
+// False to start again; `whole` when the copied leaf held the range's every key.
+bool TDataCursor::CollectInLeafCopy(const TKeyRange& range, std::vector<int32_t>& slots, bool& whole) {
+  slots.clear();
+  whole = false;
+  const uint8_t* low = range.Low.data();
+  const uint8_t* high = range.High.data();
+  const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, Active(), total); };
+  TLeafWalk walk = NewWalk();
+  bool empty = false;
+  const bool descended = DescendAimed({low}, search, walk, empty);
+  if (descended && (empty || walk.Leaf.Count == 0)) {
+    whole = true;
+  } else if (descended) {
+    const TPage& leaf = walk.Leaf;
+    int entry = walk.Entry;
+    // The search ends on the leaf's last entry when every key of the leaf is below the low end.
+    if (Active().CompareKeys(leaf.Key(entry), low) < 0) ++entry;
+    for (; entry <= leaf.Count && Active().CompareKeys(leaf.Key(entry), high) <= 0; ++entry) {
+      slots.push_back(leaf.Link(entry));
+    }
+    whole = entry <= leaf.Count || leaf.Next == 0;
+  }
+  KeepAsSpare(walk);
+  return descended;
 }
 
 // The slots counted for the same key range of the same index, while that index holds
