@@ -507,6 +507,45 @@ TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterAChangeShowsTheTableAsItIs
   }
 }
 
+// A key filter's count builds the key range the filter's records lie in, and its switch
+// takes that range instead of building it again. The index it was built on may be
+// redefined in between, under the same number: the switched filter then shows, and
+// walks, what a filter made on the new index does.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterItsIndexWasRedefinedShowsWhatTheNewIndexHolds) {
+  struct TRedefinition {
+    const char* what;
+    bool descendingField;
+  };
+  int table = 0;
+  for (const TRedefinition& redefined : {TRedefinition{"the same again", false}, TRedefinition{"descending", true}}) {
+    SCOPED_TRACE(redefined.what);
+    const std::string name = "Redefined" + std::to_string(++table);
+    TTableDefinition definition = PeopleDefinition();
+    definition.PrimaryIndex = IndexOn(definition.Fields, "", {1}, true);
+    definition.SecondaryIndexes = {IndexOn(definition.Fields, "ByNum", {2}, true)};
+    MakeTable(name, definition);
+    TDataCursor& cursor = OpenCursor(name, true);
+    for (int32_t n = 1; n <= 600; ++n) AppendNumbered(cursor, 2 * n);
+    cursor.SetIndexName("ByNum");
+    const auto shown = [&](TFilter* filter) {
+      cursor.ActivateFilter(filter);
+      std::vector<int32_t> seen = Numbers(cursor);
+      seen.push_back(cursor.GetRecNo());
+      cursor.DropFilter(filter);
+      return seen;
+    };
+    TFilter* counted = Add(cursor, "Num = 500", true, true);
+    cursor.DeleteIndex("ByNum", true);
+    TIndexDescriptor byNum = IndexOn(definition.Fields, "ByNum", {2}, true);
+    byNum.FieldDescending[0] = redefined.descendingField ? 1 : 0;
+    cursor.AddIndex(byNum, 0);
+    cursor.SetIndexName("ByNum");
+    const std::vector<int32_t> seen = shown(counted);
+    EXPECT_EQ(seen, shown(Add(cursor, "Num = 500", true, true)));
+    EXPECT_EQ(seen.front(), 500);
+  }
+}
+
 // A cursor whose record went away, its key above every key left, switches a key filter
 // on and stands on the filter's record, which it reads: not on the index's last entry,
 // which the filter does not show.
