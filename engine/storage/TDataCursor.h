@@ -732,7 +732,7 @@ class TDataCursor {
   void RebuildFilterBitmaps();
   void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
   void ExcludeRecordFromBitmaps(int32_t slot);
-  TExpToken* ParseFilter(const std::string& text);
+  const TExpToken& ParseFilter(const std::string& text);
   void RequireFilterRoom() const;
   TFilter* InsertFilter(std::unique_ptr<TFilter> filter);
   [[noreturn]] void RaiseInvalidFilter() const;
