@@ -30,9 +30,13 @@ std::unordered_set<const TExpToken*> NodesOf(const TExpToken* tree) {
 }  // namespace
 
 TExpToken* TParsedFilterText::Parse(std::string_view text, TExpressionOwner* owner) {
+  return CloneExpression(Kept(text, owner));
+}
+
+const TExpToken* TParsedFilterText::Kept(std::string_view text, TExpressionOwner* owner) {
   // The parser reads the text up to its first zero byte.
   text = text.substr(0, text.find('\0'));
-  if (Answers(text)) return CloneExpression(tree_.get());
+  if (Answers(text)) return tree_.get();
   std::vector<TConstantPlace> places;
   TExpressionParser parser(owner);
   parser.NoteConstantPlaces(&places);
@@ -41,9 +45,8 @@ TExpToken* TParsedFilterText::Parse(std::string_view text, TExpressionOwner* own
     tree_.reset();
     return nullptr;
   }
-  ExpressionHolder copy(CloneExpression(tree.get()));
   Keep(text, std::move(tree), std::move(places));
-  return copy.release();
+  return tree_.get();
 }
 
 void TParsedFilterText::Keep(std::string_view text, ExpressionHolder tree, std::vector<TConstantPlace> places) {

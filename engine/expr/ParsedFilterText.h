@@ -28,6 +28,9 @@ class TParsedFilterText {
   // A new tree of the filter text, the caller's to free; nullptr for a text without an
   // expression. A text that does not parse raises as TExpressionParser::ParseFilter.
   TExpToken* Parse(std::string_view text, TExpressionOwner* owner);
+  // The same tree without the copy: the kept one, which stands for the text until the
+  // next call; nullptr for a text without an expression.
+  const TExpToken* Kept(std::string_view text, TExpressionOwner* owner);
 
  private:
   // Whether the kept tree now stands for `text`: the same text, or one constant changed.

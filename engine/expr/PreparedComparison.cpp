@@ -4,6 +4,7 @@
 
 #include "engine/expr/ExpTokenCodes.h"
 #include "engine/expr/TExpToken.h"
+#include "engine/expr/TExpTokenStack.h"
 
 namespace korvel {
 
@@ -36,16 +37,6 @@ bool SameResolution(const TExpToken& a, const TExpToken& b) {
          a.DataSize == b.DataSize && a.Scale == b.Scale && a.SourceTable == b.SourceTable;
 }
 
-// The node takes the model's fields and keeps its own links.
-void TakeFields(TExpToken& node, const TExpToken& model, TExpToken* parent) {
-  TExpToken* child = node.Child;
-  TExpToken* right = node.Right;
-  node.Assign(model);
-  node.Parent = parent;
-  node.Child = child;
-  node.Right = right;
-}
-
 }  // namespace
 
 bool TPreparedComparison::HasForm(const TExpToken& parsed) {
@@ -54,33 +45,38 @@ bool TPreparedComparison::HasForm(const TExpToken& parsed) {
          parsed.Child->Kind == ekColumn && IsLeaf(*parsed.Child) && IsInteger(*parsed.Right);
 }
 
-bool TPreparedComparison::Prepare(TExpToken& parsed, const ColumnResolver& columns, const ConstantEvaluator& evaluate,
-                                  uint32_t options) {
+// The kept column, resolved again by its name (the parsed column's, see Keep), is the
+// one a check of the parsed column gives while the table's field is as it was.
+TExpToken* TPreparedComparison::Prepare(const TExpToken& parsed, const ColumnResolver& columns,
+                                        const ConstantEvaluator& evaluate, uint32_t options) {
   if (!prepared_ || options != options_ || release_ != CurrentRelease() || !HasForm(parsed) ||
       !Alike(parsed, *parsed_, false) || !Alike(*parsed.Child, *parsed_->Child, false) ||
       !Alike(*parsed.Right, *parsed_->Right, true)) {
-    return false;
+    return nullptr;
   }
-  TExpToken& column = *parsed.Child;
-  if (!columns || !columns(column) || !SameResolution(column, *prepared_->Child)) return false;
+  ExpressionHolder column(CloneExpression(prepared_->Child));
+  if (!columns || !columns(*column) || !SameResolution(*column, *prepared_->Child)) return nullptr;
   ExpressionHolder constant(evaluate(*parsed.Right));
-  if (!constant || !IsInteger(*constant)) return false;
-  TakeFields(parsed, *prepared_, nullptr);
-  TakeFields(column, *prepared_->Child, &parsed);
-  constant->Parent = &parsed;
-  const ExpressionHolder parsedConstant(parsed.Right);
-  parsed.Right = constant.release();
-  return true;
+  if (!constant || !IsInteger(*constant)) return nullptr;
+  ExpressionHolder tree(AcquireExpToken());
+  tree->Assign(*prepared_);
+  tree->Parent = nullptr;
+  column->Parent = constant->Parent = tree.get();
+  tree->Child = column.release();
+  tree->Right = constant.release();
+  return tree.release();
 }
 
-// The preparation kept the column's and the constant's integer type (no conversion, no
-// turned operator): only then is the kept tree the form's for every integer.
+// The preparation kept the column's name and integer type and the constant's integer
+// type (no conversion, no turned operator): only then is the kept tree the form's for
+// every integer.
 void TPreparedComparison::Keep(ExpressionHolder parsed, const TExpToken& prepared, uint32_t options) {
   parsed_.reset();
   prepared_.reset();
   if (!parsed || !HasForm(*parsed) || prepared.Kind != ekBinary || prepared.Operator != parsed->Operator ||
       prepared.Child == nullptr || prepared.Right == nullptr || prepared.Child->Kind != ekColumn ||
-      prepared.Child->DataType != edtInteger || !IsLeaf(*prepared.Child) || !IsInteger(*prepared.Right)) {
+      prepared.Child->ColumnName != parsed->Child->ColumnName || prepared.Child->DataType != edtInteger ||
+      !IsLeaf(*prepared.Child) || !IsInteger(*prepared.Right)) {
     return;
   }
   parsed_ = std::move(parsed);

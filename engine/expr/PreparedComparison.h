@@ -27,11 +27,11 @@ class TPreparedComparison {
  public:
   // Whether a tree as the parser made it has the form.
   static bool HasForm(const TExpToken& parsed);
-  // Turns `parsed` (the caller's own, as the parser made it) in place into the prepared
-  // tree when it is the kept form with only its integer changed; false, the tree as it
-  // was, otherwise. `options` stands for the preparation's options.
-  bool Prepare(TExpToken& parsed, const ColumnResolver& columns, const ConstantEvaluator& evaluate,
-               uint32_t options);
+  // The prepared tree of `parsed` (as the parser made it), a new one the caller frees,
+  // when it is the kept form with only its integer changed; nullptr otherwise. `options`
+  // stands for the preparation's options.
+  TExpToken* Prepare(const TExpToken& parsed, const ColumnResolver& columns, const ConstantEvaluator& evaluate,
+                     uint32_t options);
   // Keeps the prepared tree of `parsed` (a copy made before the check), or forgets the
   // kept one when the two are not of the form.
   void Keep(ExpressionHolder parsed, const TExpToken& prepared, uint32_t options);

@@ -735,7 +735,7 @@ class TDataCursor {
   void RebuildFilterBitmaps();
   void IncludeRecordInBitmaps(int32_t slot, const uint8_t* record);
   void ExcludeRecordFromBitmaps(int32_t slot);
-  TExpToken* ParseFilter(const std::string& text);
+  const TExpToken& ParseFilter(const std::string& text);
   void RequireFilterRoom() const;
   TFilter* InsertFilter(std::unique_ptr<TFilter> filter);
   [[noreturn]] void RaiseInvalidFilter() const;
@@ -763,13 +763,38 @@ class TDataCursor {
     TKeyRange() {}
     std::array<uint8_t, kKeyBufferSize> Low, High;
   };
+  // A condition and the order of the index it was met on, as values: the type, size and
+  // bytes of its constants, and the parts of the order a key range is encoded and padded
+  // by (key length, direction and case, the fields' shapes and directions, the table's
+  // collation). The key ranges built for it are those of any condition and index it
+  // matches, whatever the index holds (TDataCursorConditions.cpp).
+  struct TConditionImage {
+    struct TConstant {
+      uint8_t DataType = 0;
+      int32_t DataSize = 0;
+      std::vector<uint8_t> Value;
+    };
+    void Take(const TCursorIndex& index, const TFilterCondition& condition);
+    bool Matches(const TCursorIndex& index, const TFilterCondition& condition) const;
+    TFilterCondition Condition;  // without its constants: see Constants
+    std::vector<TConstant> Constants;
+    uint16_t KeyLength = 0;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    uint16_t LanguageId = 0;
+    uint16_t SortId = 0;
+    std::vector<TCursorKeyField> Fields;
+  };
   // The slots of a key range collected for a condition's count, while the index stays
-  // as it was then.
+  // as it was then; and the range with the condition it was built for, which the
+  // filter's bitmap and the walk's bound, built next, take instead of building it again.
   struct TCountedSlots {
     int Index = -1;
     uint64_t Mark = 0;
     TKeyRange Range;
     std::vector<int32_t> Slots;
+    int RangeIndex = -1;
+    TConditionImage Condition;
   };
   // Lists of a condition's key ranges, their room kept from one condition to the next
   // (a key range is about a kilobyte). A list taken is the caller's until given back: a
@@ -783,7 +808,10 @@ class TDataCursor {
   // A condition whose count is found by collecting its records' slots, kept for the
   // filter's bitmap built next (TDataCursorConditions.cpp).
   static bool CountsBySlots(const TIndexHandle& index, const TFilterCondition& condition);
-  bool TakeCountedSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots);
+  bool TakeCountedSlots(int index, const TFilterCondition& condition, std::vector<int32_t>& slots);
+  const TKeyRange* CountedRangeOf(int index, const TFilterCondition& condition) const;
+  void CollectCountedSlots(TIndexHandle& index, const TKeyRange& range, std::vector<int32_t>& slots);
+  bool CollectInLeafCopy(const TKeyRange& range, std::vector<int32_t>& slots, bool& whole);
   // The key ranges of the condition's records in the index.
   void ConditionRanges(const TCursorIndex& index, const TFilterCondition& condition, std::vector<TKeyRange>& include,
                        std::vector<TKeyRange>& exclude) const;

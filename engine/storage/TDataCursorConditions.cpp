@@ -356,17 +356,19 @@ bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, cons
                                          TRecordsBitmap& bitmap) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return false;
-  TIndexHandle& index = Handle(static_cast<uint8_t>(number));
-  TConditionRanges ranges = TakeConditionRanges();
-  ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
-  if (ranges.Include.size() != 1 || !ranges.Exclude.empty()) {
-    KeepConditionRanges(std::move(ranges));
-    return false;
-  }
   std::vector<int32_t> slots;
-  const TKeyRange& range = ranges.Include.front();
-  if (!TakeCountedSlots(number, range, slots)) index.CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
-  KeepConditionRanges(std::move(ranges));
+  if (!TakeCountedSlots(number, condition, slots)) {
+    TIndexHandle& index = Handle(static_cast<uint8_t>(number));
+    TConditionRanges ranges = TakeConditionRanges();
+    ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
+    if (ranges.Include.size() != 1 || !ranges.Exclude.empty()) {
+      KeepConditionRanges(std::move(ranges));
+      return false;
+    }
+    const TKeyRange& range = ranges.Include.front();
+    index.CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+    KeepConditionRanges(std::move(ranges));
+  }
   size_t kept = 0;
   for (const int32_t slot : slots) {
     if (candidate(slot)) slots[kept++] = slot;
@@ -398,12 +400,14 @@ int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
   int64_t count = 0;
   if (CountsBySlots(index, condition) && ranges.Include.size() == 1 && ranges.Exclude.empty()) {
     TCountedSlots& counted = countedSlots_;
-    counted.Index = -1;
+    counted.Index = counted.RangeIndex = -1;
     const TKeyRange& range = ranges.Include.front();
-    index.CollectKeyRange(files_, range.Low.data(), range.High.data(), counted.Slots);
+    CollectCountedSlots(index, range, counted.Slots);
     counted.Index = number;
     counted.Mark = index.PageMark();
     counted.Range = range;
+    counted.Condition.Take(index.Order(), condition);
+    counted.RangeIndex = number;
     count = static_cast<int64_t>(counted.Slots.size());
   } else {
     for (const TKeyRange& range : ranges.Include) {
@@ -427,17 +431,105 @@ bool TDataCursor::CountsBySlots(const TIndexHandle& index, const TFilterConditio
          descriptor.FieldCount == 1;
 }
 
-// The slots counted for the same key range of the same index, while that index holds
+// On the active index the range's keys are read from a copy of the leaf its low end lies
+// in, and the copy is kept as the next walk's leaf (KeepAsSpare): the filter switched on
+// next moves the cursor to the range's first record, or near it, and that descent ends
+// inside the copy (DescendInCopiedLeaf) instead of going down the tree again. A range
+// that reaches past that leaf is collected from the tree.
+void TDataCursor::CollectCountedSlots(TIndexHandle& index, const TKeyRange& range, std::vector<int32_t>& slots) {
+  bool whole = false;
+  if (!IsRecordOrder() && &index == active_) {
+    while (!CollectInLeafCopy(range, slots, whole)) {
+    }
+  }
+  if (!whole) index.CollectKeyRange(files_, range.Low.data(), range.High.data(), slots);
+}
+
+// False to start again; `whole` when the copied leaf held the range's every key.
+bool TDataCursor::CollectInLeafCopy(const TKeyRange& range, std::vector<int32_t>& slots, bool& whole) {
+  slots.clear();
+  whole = false;
+  const uint8_t* low = range.Low.data();
+  const uint8_t* high = range.High.data();
+  const auto search = [&](const TPage& page, int64_t& total) { return page.FindLowerBound(low, Active(), total); };
+  TLeafWalk walk = NewWalk();
+  bool empty = false;
+  const bool descended = DescendAimed({low}, search, walk, empty);
+  if (descended && (empty || walk.Leaf.Count == 0)) {
+    whole = true;
+  } else if (descended) {
+    const TPage& leaf = walk.Leaf;
+    int entry = walk.Entry;
+    // The search ends on the leaf's last entry when every key of the leaf is below the low end.
+    if (Active().CompareKeys(leaf.Key(entry), low) < 0) ++entry;
+    for (; entry <= leaf.Count && Active().CompareKeys(leaf.Key(entry), high) <= 0; ++entry) {
+      slots.push_back(leaf.Link(entry));
+    }
+    whole = entry <= leaf.Count || leaf.Next == 0;
+  }
+  KeepAsSpare(walk);
+  return descended;
+}
+
+// The slots counted for the same condition on the same index, while that index holds
 // what it held then; they are taken once.
-bool TDataCursor::TakeCountedSlots(int index, const TKeyRange& range, std::vector<int32_t>& slots) {
+bool TDataCursor::TakeCountedSlots(int index, const TFilterCondition& condition, std::vector<int32_t>& slots) {
   TCountedSlots& counted = countedSlots_;
   if (counted.Index != index || !Handle(static_cast<uint8_t>(index)).UnchangedSince(counted.Mark) ||
-      counted.Range.Low != range.Low || counted.Range.High != range.High) {
+      CountedRangeOf(index, condition) == nullptr) {
     return false;
   }
   counted.Index = -1;
   slots.swap(counted.Slots);
   return true;
+}
+
+// The key range counted last, where it was built for the same condition on an index of
+// the same order; nullptr otherwise.
+const TDataCursor::TKeyRange* TDataCursor::CountedRangeOf(int index, const TFilterCondition& condition) const {
+  const TCountedSlots& counted = countedSlots_;
+  if (counted.RangeIndex != index ||
+      !counted.Condition.Matches(Handle(static_cast<uint8_t>(index)).Order(), condition)) {
+    return nullptr;
+  }
+  return &counted.Range;
+}
+
+void TDataCursor::TConditionImage::Take(const TCursorIndex& index, const TFilterCondition& condition) {
+  Condition = condition;
+  Condition.Constants = {};
+  Constants.resize(condition.Constants.size());
+  for (size_t i = 0; i < Constants.size(); ++i) {
+    const TExpToken& constant = *condition.Constants[i];
+    Constants[i].DataType = constant.DataType;
+    Constants[i].DataSize = constant.DataSize;
+    Constants[i].Value.assign(constant.Value.begin(), constant.Value.end());
+  }
+  KeyLength = index.Descriptor.KeyLength;
+  Descending = index.Descriptor.Descending;
+  CaseInsensitive = index.Descriptor.CaseInsensitive;
+  LanguageId = index.LanguageId();
+  SortId = index.SortId();
+  Fields.assign(index.Fields.begin(), index.Fields.end());
+}
+
+bool TDataCursor::TConditionImage::Matches(const TCursorIndex& index, const TFilterCondition& condition) const {
+  const auto sameField = [](const TCursorKeyField& a, const TCursorKeyField& b) {
+    return a.Shape.type == b.Shape.type && a.Shape.size == b.Shape.size && a.Shape.scale == b.Shape.scale &&
+           a.Shape.physicalSize == b.Shape.physicalSize && a.Shape.physicalScale == b.Shape.physicalScale &&
+           a.Descending == b.Descending;
+  };
+  const auto sameConstant = [](const TExpToken* a, const TConstant& b) {
+    return a->DataType == b.DataType && a->DataSize == b.DataSize && a->Value == b.Value;
+  };
+  return condition.Operator == Condition.Operator && condition.FieldNumber == Condition.FieldNumber &&
+         condition.IgnoreCase == Condition.IgnoreCase && condition.AnyCase == Condition.AnyCase &&
+         condition.PartialLength == Condition.PartialLength && index.Descriptor.KeyLength == KeyLength &&
+         index.Descriptor.Descending == Descending && index.Descriptor.CaseInsensitive == CaseInsensitive &&
+         index.LanguageId() == LanguageId && index.SortId() == SortId &&
+         std::equal(index.Fields.begin(), index.Fields.end(), Fields.begin(), Fields.end(), sameField) &&
+         std::equal(condition.Constants.begin(), condition.Constants.end(), Constants.begin(), Constants.end(),
+                    sameConstant);
 }
 
 TDataCursor::TConditionRanges TDataCursor::TakeConditionRanges() {

@@ -77,7 +77,12 @@ bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) con
   }
   keys.Index = number;
   keys.Exclude.clear();
-  ConditionRange(Handle(static_cast<uint8_t>(number)).Order(), condition, keys.Bound, keys.Exclude);
+  // The range the condition's count built, when there is one, has no keys to exclude.
+  if (const TKeyRange* counted = CountedRangeOf(number, condition)) {
+    keys.Bound = *counted;
+  } else {
+    ConditionRange(Handle(static_cast<uint8_t>(number)).Order(), condition, keys.Bound, keys.Exclude);
+  }
   return true;
 }
 

@@ -42,10 +42,11 @@ int32_t FollowingSlots(std::span<const int32_t> slots, int32_t most) {
 
 // --- Building a filter ---
 
-TExpToken* TDataCursor::ParseFilter(const std::string& text) {
-  TExpToken* tree = parsedFilter_.Parse(text, &filterLinks_);
+// The tree the cursor keeps of the text (TParsedFilterText), until the next filter text.
+const TExpToken& TDataCursor::ParseFilter(const std::string& text) {
+  const TExpToken* tree = parsedFilter_.Kept(text, &filterLinks_);
   if (tree == nullptr) TExpressionParser(&filterLinks_).RaiseParseError("filter expression is empty");
-  return tree;
+  return *tree;
 }
 
 void TDataCursor::CheckFilter(TExpToken* tree) {
@@ -72,16 +73,18 @@ void TDataCursor::NormaliseComparisons(TExpToken* node) {
 }
 
 // A filter text of the form the cursor kept prepared last ("ID = 5" after "ID = 4")
-// becomes its tree without a check and a preparation of its own (PreparedComparison.h).
+// becomes its tree without a check and a preparation of its own (PreparedComparison.h),
+// made from the kept trees without a copy of the parsed one.
 TFilter* TDataCursor::AddFilter(const std::string& text, const TFilterOptions& options) {
   RequireFilterRoom();
-  ExpressionHolder parsed(ParseFilter(text));
+  const TExpToken& kept = ParseFilter(text);
   const ConstantEvaluator evaluate =
       BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
   const uint32_t preparation = (options.CaseInsensitive ? 1u : 0u) | (options.NoPartialCompare ? 2u : 0u);
-  if (preparedFilter_.Prepare(*parsed, filterLinks_.ColumnInfo(), evaluate, preparation)) {
-    return AddFilter(std::move(parsed), options);
+  if (ExpressionHolder prepared{preparedFilter_.Prepare(kept, filterLinks_.ColumnInfo(), evaluate, preparation)}) {
+    return AddFilter(std::move(prepared), options);
   }
+  ExpressionHolder parsed(CloneExpression(&kept));
   ExpressionHolder unchecked(TPreparedComparison::HasForm(*parsed) ? CloneExpression(parsed.get()) : nullptr);
   CheckFilter(parsed.get());
   NormaliseComparisons(parsed.get());

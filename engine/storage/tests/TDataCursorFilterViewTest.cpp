@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/expr/PrepareExpression.h"
 #include "engine/expr/TExpToken.h"
 #include "engine/expr/TExpressionParser.h"
+#include "engine/storage/tests/AnotherProgram.h"
 #include "engine/storage/tests/CursorFixture.h"
 
 using namespace korvel;
@@ -418,6 +420,129 @@ TEST_F(CursorFilterViewTest, ADroppedFilterLeavesTheCursorOnItsRecordAtItsPlaceN
     ASSERT_EQ(reader.GetNextRecord(nullptr), 0);
     EXPECT_EQ(NumberOf(reader), 502);
     EXPECT_EQ(reader.GetRecNo(), 251 + before);
+  }
+}
+
+// A key filter counts its key on the leaf the cursor moves to when the filter is switched
+// on, and the cursor keeps that leaf for the move. When another cursor or another
+// program changes the index between the filter's making and its switch, the cursor
+// shows the table as it is then: the view, the place of the filter's record, and where
+// the cursor stands once the filter is dropped are those of a cursor that makes and
+// switches on the same filter after the change.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterAChangeShowsTheTableAsItIsThen) {
+  struct TChange {
+    const char* what;
+    int32_t key;                        // the filter's key
+    std::vector<int32_t> appended;      // numbers appended
+    std::vector<int32_t> deletedSlots;  // the slot of number 2n is n
+  };
+  std::vector<int32_t> beforeKey, acrossLeaves;
+  for (int32_t n = 451; n < 500; n += 2) beforeKey.push_back(n);
+  for (int32_t n = 301; n < 700; n += 2) acrossLeaves.push_back(n);
+  const TChange changes[] = {
+      {"nothing", 500, {}, {}},
+      {"keys put before the key", 500, beforeKey, {}},
+      {"the key's record deleted", 500, {}, {250}},
+      {"the key appended", 501, {501}, {}},
+      {"its leaf split", 500, acrossLeaves, {}},
+      {"a record before it deleted", 500, {}, {200}},
+  };
+  // Where the cursor stands, and what it reads, at each step of the switch.
+  const auto switchFilter = [](TDataCursor& cursor, int32_t key, const std::function<void()>& between) {
+    std::vector<int32_t> seen;
+    TFilter* filter = Add(cursor, "Num = " + std::to_string(key), true, true);
+    between();
+    cursor.ActivateFilter(filter);
+    seen.push_back(NumberOf(cursor));
+    seen.push_back(cursor.GetRecNo());
+    for (const bool forward : {true, false}) {
+      const std::vector<int32_t> numbers = Numbers(cursor, forward);
+      seen.insert(seen.end(), numbers.begin(), numbers.end());
+      seen.push_back(-1);
+    }
+    cursor.DropFilter(filter);
+    seen.push_back(NumberOf(cursor));
+    seen.push_back(cursor.GetRecNo());
+    seen.push_back(cursor.GetNextRecord(nullptr) == 0 ? NumberOf(cursor) : -1);
+    return seen;
+  };
+  const auto standOn = [](TDataCursor& cursor, int32_t number) {
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(nullptr) == 0 && NumberOf(cursor) != number) {
+    }
+  };
+  int table = 0;
+  for (const bool otherProgram : {false, true}) {
+    for (const TChange& change : changes) {
+      for (const int32_t from : {10, 1100}) {
+        SCOPED_TRACE(::testing::Message() << change.what << (otherProgram ? " by another program" : " by a cursor")
+                                          << ", from " << from);
+        const std::string name = "Switched" + std::to_string(++table);
+        MakeTable(name, PeopleDefinition());
+        TDataCursor& reader = OpenCursor(name);
+        for (int32_t n = 1; n <= 600; ++n) AppendNumbered(reader, 2 * n);
+        const auto apply = [&](TDataCursor& writer) {
+          for (const int32_t number : change.appended) AppendNumbered(writer, number);
+          for (const int32_t slot : change.deletedSlots) DeleteRecord(writer, slot);
+        };
+        standOn(reader, from);
+        const std::vector<int32_t> seen = switchFilter(reader, change.key, [&] {
+          if (!otherProgram) {
+            apply(OpenCursor(name));
+            return;
+          }
+          ASSERT_TRUE(RunAnotherProgram(folder.Win(""), [&](TDataDirectory& dir) {
+            TDataCursor writer(dir);
+            writer.SetTableName(name);
+            writer.Open();
+            apply(writer);
+            writer.Close();
+          }));
+        });
+        TDataCursor& fresh = OpenCursor(name);
+        standOn(fresh, from);
+        EXPECT_EQ(seen, switchFilter(fresh, change.key, [] {}));
+      }
+    }
+  }
+}
+
+// A key filter's count builds the key range the filter's records lie in, and its switch
+// takes that range instead of building it again. The index it was built on may be
+// redefined in between, under the same number: the switched filter then shows, and
+// walks, what a filter made on the new index does.
+TEST_F(CursorFilterViewTest, AKeyFilterSwitchedOnAfterItsIndexWasRedefinedShowsWhatTheNewIndexHolds) {
+  struct TRedefinition {
+    const char* what;
+    bool descendingField;
+  };
+  int table = 0;
+  for (const TRedefinition& redefined : {TRedefinition{"the same again", false}, TRedefinition{"descending", true}}) {
+    SCOPED_TRACE(redefined.what);
+    const std::string name = "Redefined" + std::to_string(++table);
+    TTableDefinition definition = PeopleDefinition();
+    definition.PrimaryIndex = IndexOn(definition.Fields, "", {1}, true);
+    definition.SecondaryIndexes = {IndexOn(definition.Fields, "ByNum", {2}, true)};
+    MakeTable(name, definition);
+    TDataCursor& cursor = OpenCursor(name, true);
+    for (int32_t n = 1; n <= 600; ++n) AppendNumbered(cursor, 2 * n);
+    cursor.SetIndexName("ByNum");
+    const auto shown = [&](TFilter* filter) {
+      cursor.ActivateFilter(filter);
+      std::vector<int32_t> seen = Numbers(cursor);
+      seen.push_back(cursor.GetRecNo());
+      cursor.DropFilter(filter);
+      return seen;
+    };
+    TFilter* counted = Add(cursor, "Num = 500", true, true);
+    cursor.DeleteIndex("ByNum", true);
+    TIndexDescriptor byNum = IndexOn(definition.Fields, "ByNum", {2}, true);
+    byNum.FieldDescending[0] = redefined.descendingField ? 1 : 0;
+    cursor.AddIndex(byNum, 0);
+    cursor.SetIndexName("ByNum");
+    const std::vector<int32_t> seen = shown(counted);
+    EXPECT_EQ(seen, shown(Add(cursor, "Num = 500", true, true)));
+    EXPECT_EQ(seen.front(), 500);
   }
 }
 
