@@ -1155,10 +1155,11 @@ class TDataCursor {
   void StepOffEdge(int32_t n);
   bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage* cached, bool forward);
+  void StandOnNeighbour(bool forward, bool copyCurrent);
+  bool CurrentLeafHolds(bool forward) const;
   bool StepInCurrentLeaf(bool forward);
-  bool RangeWalkInCurrentLeaf() const;
   bool StepIntoRange();
-  bool StepInRangeLeaf();
+  bool StepInLeaf(bool forward);
   int LastEntryInRange();
   // The current record where SetToBegin leaves the cursor.
   void ReadEdgeRecord();
