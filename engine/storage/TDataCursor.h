@@ -1327,8 +1327,9 @@ class TDataCursor {
     int32_t Position = 0;
   } sparePlace_;
   // The last entry of a copy of a leaf (page_ as copied at CopiedAt) not beyond the key
-  // range's end, 0 when none is: the steps of a range walk inside the leaf compare entry
-  // numbers, not keys. Found again after the range's bounds are counted.
+  // range's end, 0 when none is: the steps of a range walk inside the leaf and the slots
+  // its gathered read takes compare entry numbers, not keys. Found again after the
+  // range's bounds are counted.
   struct TRangeEdge {
     uint64_t CopiedAt = 0;
     int32_t Page = 0;

@@ -540,14 +540,12 @@ inline bool TDataCursor::StepInLeaf(bool forward) {
   return StepInCurrentLeaf(forward);
 }
 
-// For a current copy of the leaf: its entries are sorted, so those up to the last one
-// not beyond the range's end are all within it.
+// The last entry of the cursor's copy of its leaf not beyond the range's end: its
+// entries are sorted, so those up to it are all within the range. Found once a copy (a
+// page mark and a page number name one copy's contents).
 int TDataCursor::LastEntryInRange() {
   if (rangeEdge_.CopiedAt != leafCopiedAt_ || rangeEdge_.Page != page_.Number) {
-    int64_t unused = 0;
-    int last = page_.FindUpperBound(rangeEnd_.data(), Active(), unused);
-    if (last >= 1 && KeyBeyondRange(page_.Key(last), true)) last = 0;
-    rangeEdge_ = {leafCopiedAt_, page_.Number, last};
+    rangeEdge_ = {leafCopiedAt_, page_.Number, page_.LastAtMost(rangeEnd_.data(), Active())};
   }
   return rangeEdge_.Entry;
 }
@@ -821,13 +819,9 @@ std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
   const int step = forward ? 1 : -1;
   comingSlots_.push_back(slot);
   // The range's last (first) entry of the leaf is found by one search of the sorted
-  // leaf, not by a key compare per entry.
+  // leaf, not by a key compare per entry; the last is the one the walk's steps found.
   int edge = forward ? page_.Count : 1;
-  if (rangeActive_) {
-    int64_t unused = 0;
-    edge = forward ? page_.FindUpperBound(rangeEnd_.data(), Active(), unused)
-                   : page_.FindLowerBound(rangeStart_.data(), Active());
-  }
+  if (rangeActive_) edge = forward ? LastEntryInRange() : page_.FindLowerBound(rangeStart_.data(), Active());
   for (int j = entry_ + step; static_cast<int32_t>(comingSlots_.size()) < limit && (forward ? j <= edge : j >= edge);
        j += step) {
     if (!rangeActive_ && KeyBeyondFilterBound(page_.Key(j), forward)) break;
