@@ -60,23 +60,17 @@ bool TDataCursor::KeyBeyondRange(const uint8_t* key, bool forward) const {
 // place it found there: the next walk starts at that place, so that the move to the
 // range's first record, while the copy is current, ends inside it without a descent.
 TDataCursor::TLeafWalk TDataCursor::NewWalk() {
-  TLeafWalk walk;
-  walk.Leaf = std::move(spareLeaf_);
-  walk.CopiedAt = sparePlace_.CopiedAt;
-  walk.Entry = sparePlace_.Entry;
-  walk.Position = sparePlace_.Position;
-  sparePlace_ = {};
+  TLeafWalk walk = std::move(spare_);
+  walk.LeafHops = 0;
+  spare_.ForgetPlace();
   return walk;
 }
 
-void TDataCursor::KeepAsSpare(TLeafWalk& walk) {
-  spareLeaf_ = std::move(walk.Leaf);
-  sparePlace_ = {walk.CopiedAt, walk.Entry, walk.Position};
-}
+void TDataCursor::KeepAsSpare(TLeafWalk& walk) { spare_ = std::move(walk); }
 
 void TDataCursor::StoreWalk(TLeafWalk& walk) {
-  spareLeaf_ = std::move(page_);
-  sparePlace_ = {};
+  spare_.Leaf = std::move(page_);
+  spare_.ForgetPlace();
   page_ = std::move(walk.Leaf);
   leafCopiedAt_ = walk.CopiedAt;
   entry_ = walk.Entry;
