@@ -1188,10 +1188,11 @@ class TDataCursor {
   void StepOffEdge(int32_t n);
   bool OwnLeafHolds(int32_t n) const;
   bool StepInOwnLeaf(const TPage* cached, bool forward);
+  void StandOnNeighbour(bool forward, bool copyCurrent);
+  bool CurrentLeafHolds(bool forward) const;
   bool StepInCurrentLeaf(bool forward);
-  bool RangeWalkInCurrentLeaf() const;
   bool StepIntoRange();
-  bool StepInRangeLeaf();
+  bool StepInLeaf(bool forward);
   int LastEntryInRange();
   // The current record where SetToBegin leaves the cursor.
   void ReadEdgeRecord();
@@ -1348,19 +1349,15 @@ class TDataCursor {
   TPage page_;
   // The index file's page mark when page_ was copied from the cache (TIndexHandle::CopyLeaf).
   uint64_t leafCopiedAt_ = 0;
-  // The buffer of an earlier leaf, which the next walk copies its leaf into, and where
-  // a copy kept there stood (CopiedAt 0: none kept): while the index file's page mark
-  // says the copy is current, the next walk's descent may end inside it
-  // (DescendInCopiedLeaf).
-  TPage spareLeaf_;
-  struct TLeafPlace {
-    uint64_t CopiedAt = 0;
-    int Entry = 0;
-    int32_t Position = 0;
-  } sparePlace_;
+  // The walk the next one starts from: the buffer of an earlier leaf, which the next
+  // walk copies its leaf into, and where a copy kept there stood (CopiedAt 0: none
+  // kept): while the index file's page mark says the copy is current, the next walk's
+  // descent may end inside it (DescendInCopiedLeaf).
+  TLeafWalk spare_;
   // The last entry of a copy of a leaf (page_ as copied at CopiedAt) not beyond the key
-  // range's end, 0 when none is: the steps of a range walk inside the leaf compare entry
-  // numbers, not keys. Found again after the range's bounds are counted.
+  // range's end, 0 when none is: the steps of a range walk inside the leaf and the slots
+  // its gathered read takes compare entry numbers, not keys. Found again after the
+  // range's bounds are counted.
   struct TRangeEdge {
     uint64_t CopiedAt = 0;
     int32_t Page = 0;

@@ -60,23 +60,17 @@ bool TDataCursor::KeyBeyondRange(const uint8_t* key, bool forward) const {
 // place it found there: the next walk starts at that place, so that the move to the
 // range's first record, while the copy is current, ends inside it without a descent.
 TDataCursor::TLeafWalk TDataCursor::NewWalk() {
-  TLeafWalk walk;
-  walk.Leaf = std::move(spareLeaf_);
-  walk.CopiedAt = sparePlace_.CopiedAt;
-  walk.Entry = sparePlace_.Entry;
-  walk.Position = sparePlace_.Position;
-  sparePlace_ = {};
+  TLeafWalk walk = std::move(spare_);
+  walk.LeafHops = 0;
+  spare_.ForgetPlace();
   return walk;
 }
 
-void TDataCursor::KeepAsSpare(TLeafWalk& walk) {
-  spareLeaf_ = std::move(walk.Leaf);
-  sparePlace_ = {walk.CopiedAt, walk.Entry, walk.Position};
-}
+void TDataCursor::KeepAsSpare(TLeafWalk& walk) { spare_ = std::move(walk); }
 
 void TDataCursor::StoreWalk(TLeafWalk& walk) {
-  spareLeaf_ = std::move(page_);
-  sparePlace_ = {};
+  spare_.Leaf = std::move(page_);
+  spare_.ForgetPlace();
   page_ = std::move(walk.Leaf);
   leafCopiedAt_ = walk.CopiedAt;
   entry_ = walk.Entry;
@@ -473,34 +467,47 @@ bool TDataCursor::StepInOwnLeaf(const TPage* cached, bool forward) {
   if (cached != nullptr && !page_.SameEntries(*cached, std::min(entry_, target), std::max(entry_, target))) {
     return false;
   }
-  // Past the filters' bound or the range's end the cursor stands at the view's edge, as
-  // SkipOnce leaves it.
-  const uint8_t* key = page_.Key(target);
-  const bool hitEdge = (!rangeActive_ && KeyBeyondFilterBound(key, forward)) || KeyBeyondRange(key, forward);
+  StandOnNeighbour(forward, cached == nullptr);
+  return true;
+}
+
+// The step of StepInOwnLeaf, once it is known to stay in the leaf: past the filters'
+// bound or the range's end the cursor stands at the view's edge, as SkipOnce leaves it.
+// Forward in a key range, in a copy that holds what the cache holds, the edge is told by
+// the entry's number against the range's last entry in the copy (LastEntryInRange), not
+// by comparing keys.
+inline void TDataCursor::StandOnNeighbour(bool forward, bool copyCurrent) {
+  const int target = forward ? entry_ + 1 : entry_ - 1;
+  bool hitEdge = false;
+  if (forward && rangeActive_ && copyCurrent) {
+    hitEdge = target > LastEntryInRange();
+  } else {
+    const uint8_t* key = page_.Key(target);
+    hitEdge = (!rangeActive_ && KeyBeyondFilterBound(key, forward)) || KeyBeyondRange(key, forward);
+  }
   entry_ = target;
   position_ += forward ? 1 : -1;
   atBeginning_ = hitEdge && !forward;
   atEnd_ = hitEdge && forward;
+}
+
+// Whether the entry next to the cursor's (forward or back) lies in a current copy of its
+// leaf (TIndexHandle::CopyIsCurrent), in an index order with no bitmap deciding what is
+// visible and a view that is not empty (as ViewEmpty asks it of such an order): where
+// Skip(1) or Skip(-1) is the step StandOnNeighbour takes. Inline here with the steps
+// that ask it: a walk asks it at every step.
+inline bool TDataCursor::CurrentLeafHolds(bool forward) const {
+  return page_.Number != 0 && OwnLeafHolds(forward ? 1 : -1) && IsUsableTreePage(page_) && !IsRecordOrder() &&
+         rangeFirst_ > 0 && rangeLast_ >= rangeFirst_ && ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_);
+}
+
+// Skip(1) or Skip(-1) where it is a step inside the cursor's current copy of its leaf:
+// the step Skip and SkipOnce would take there, without their questions asked again at
+// every step of a walk. False, nothing changed, in any other case.
+inline bool TDataCursor::StepInCurrentLeaf(bool forward) {
+  if (!CurrentLeafHolds(forward)) return false;
+  StandOnNeighbour(forward, true);
   return true;
-}
-
-// Skip(1) or Skip(-1) where it is a step inside the cursor's copy of its leaf and the
-// copy holds what the cache holds (TIndexHandle::CopyIsCurrent): the step Skip and
-// SkipOnce would take there, without their questions asked again at every step of a
-// walk. False, nothing changed, in any other case.
-bool TDataCursor::StepInCurrentLeaf(bool forward) {
-  return page_.Number != 0 && OwnLeafHolds(forward ? 1 : -1) && !IsRecordOrder() && !ViewEmpty() &&
-         ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_) && StepInOwnLeaf(nullptr, forward);
-}
-
-// Whether the cursor walks a key range with no bitmap deciding what is visible, in a
-// current copy of its leaf (TIndexHandle::CopyIsCurrent) whose next entry it stands
-// before: the questions StepInCurrentLeaf asks, answered once for both steps below (the
-// view not empty as ViewEmpty asks it of an index order without a bitmap).
-bool TDataCursor::RangeWalkInCurrentLeaf() const {
-  return rangeActive_ && !bitmapNavigation_ && page_.Number != 0 && entry_ >= 1 && entry_ < page_.Count &&
-         IsUsableTreePage(page_) && !IsRecordOrder() && rangeFirst_ > 0 && rangeLast_ >= rangeFirst_ &&
-         ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_);
 }
 
 // From before a key range's first record (where SetToBegin leaves the cursor, on the
@@ -508,35 +515,31 @@ bool TDataCursor::RangeWalkInCurrentLeaf() const {
 // leaf: the entry MoveToEdge would find by a descent to the range's start. False,
 // nothing changed, in any other case.
 bool TDataCursor::StepIntoRange() {
-  if (!atBeginning_ || atEnd_ || !RangeWalkInCurrentLeaf() || !KeyBeyondRange(page_.Key(entry_), false)) return false;
+  if (!atBeginning_ || atEnd_ || !rangeActive_ || !CurrentLeafHolds(true) ||
+      !KeyBeyondRange(page_.Key(entry_), false)) {
+    return false;
+  }
   const uint8_t* first = page_.Key(entry_ + 1);
   if (KeyBeyondRange(first, false) || KeyBeyondRange(first, true)) return false;
-  ++entry_;
-  ++position_;
-  atBeginning_ = false;
+  StandOnNeighbour(true, true);
   return true;
 }
 
-// A forward step inside a key range onto the next entry of the current leaf: the step
-// StepInCurrentLeaf takes there (the cursor standing past the range when that entry
-// lies beyond it), with the questions about the view and the leaf asked once. False,
-// nothing changed, in any other case.
-bool TDataCursor::StepInRangeLeaf() {
-  if (atBeginning_ || atEnd_ || !RangeWalkInCurrentLeaf()) return false;
-  ++entry_;
-  ++position_;
-  atEnd_ = entry_ > LastEntryInRange();
-  return true;
+// A step of a walk that stays in the cursor's current copy of its leaf: onto a key
+// range's first record from before it, or to the neighbouring entry from anywhere but
+// before the view's edge (where the walk starts with a descent). False, nothing changed,
+// in any other case.
+inline bool TDataCursor::StepInLeaf(bool forward) {
+  if (forward ? atBeginning_ : atEnd_) return forward && StepIntoRange();
+  return StepInCurrentLeaf(forward);
 }
 
-// For a current copy of the leaf: its entries are sorted, so those up to the last one
-// not beyond the range's end are all within it.
+// The last entry of the cursor's copy of its leaf not beyond the range's end: its
+// entries are sorted, so those up to it are all within the range. Found once a copy (a
+// page mark and a page number name one copy's contents).
 int TDataCursor::LastEntryInRange() {
   if (rangeEdge_.CopiedAt != leafCopiedAt_ || rangeEdge_.Page != page_.Number) {
-    int64_t unused = 0;
-    int last = page_.FindUpperBound(rangeEnd_.data(), Active(), unused);
-    if (last >= 1 && KeyBeyondRange(page_.Key(last), true)) last = 0;
-    rangeEdge_ = {leafCopiedAt_, page_.Number, last};
+    rangeEdge_ = {leafCopiedAt_, page_.Number, page_.LastAtMost(rangeEnd_.data(), Active())};
   }
   return rangeEdge_.Entry;
 }
@@ -810,13 +813,9 @@ std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
   const int step = forward ? 1 : -1;
   comingSlots_.push_back(slot);
   // The range's last (first) entry of the leaf is found by one search of the sorted
-  // leaf, not by a key compare per entry.
+  // leaf, not by a key compare per entry; the last is the one the walk's steps found.
   int edge = forward ? page_.Count : 1;
-  if (rangeActive_) {
-    int64_t unused = 0;
-    edge = forward ? page_.FindUpperBound(rangeEnd_.data(), Active(), unused)
-                   : page_.FindLowerBound(rangeStart_.data(), Active());
-  }
+  if (rangeActive_) edge = forward ? LastEntryInRange() : page_.FindLowerBound(rangeStart_.data(), Active());
   for (int j = entry_ + step; static_cast<int32_t>(comingSlots_.size()) < limit && (forward ? j <= edge : j >= edge);
        j += step) {
     if (!rangeActive_ && KeyBeyondFilterBound(page_.Key(j), forward)) break;
@@ -1030,13 +1029,13 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
   if (forward && StepToFollowingSlot()) {
     slot = physicalRecordNo_;
   } else {
-    bool inLeaf = forward && (StepInRangeLeaf() || StepIntoRange());
-    if (inLeaf) {
-      // within the leaf of a range
-    } else if (forward ? atBeginning_ : atEnd_) {
-      MoveToEdge(forward);
-    } else if (!(inLeaf = StepInCurrentLeaf(forward))) {
-      Skip(forward ? 1 : -1);
+    const bool inLeaf = StepInLeaf(forward);
+    if (!inLeaf) {
+      if (forward ? atBeginning_ : atEnd_) {
+        MoveToEdge(forward);
+      } else {
+        Skip(forward ? 1 : -1);
+      }
     }
     if (forward ? atEnd_ : atBeginning_) {
       if (buffer != nullptr) std::memset(buffer, 0, recordBufferSize_);

@@ -192,7 +192,7 @@ void TDataCursor::CloseLocal() {
   rangeEnd_.clear();
   ResizeBuffer(0, 64, record_);
   page_.Clear();
-  sparePlace_ = {};
+  spare_.ForgetPlace();
   rangeEdge_ = {};
   position_ = entry_ = 0;
   rangeFirst_ = rangeLast_ = visibleCount_ = 0;

@@ -326,8 +326,7 @@ bool TIndexHandle::CountedRange(TIndexFileCursor& check, const uint8_t* low, con
   const TPage& leaf = lowLeaf.Leaf;
   if (lowLeaf.CopiedAt != 0 && leaf.IsLeaf() && leaf.Count > 0 && order_.CompareKeys(leaf.Key(1), high) <= 0 &&
       (leaf.Next == 0 || order_.CompareKeys(leaf.Key(leaf.Count), high) > 0)) {
-    int64_t unused = 0;
-    last = lowLeaf.Position - lowLeaf.Entry + leaf.FindUpperBound(high, order_, unused);
+    last = lowLeaf.Position - lowLeaf.Entry + leaf.LastAtMost(high, order_);
     return true;
   }
   return CountedBound(check, high, false, last);
@@ -343,9 +342,7 @@ bool TIndexHandle::CountKeysInOneLeaf(TIndexFileCursor& check, const uint8_t* lo
   bool empty = false;
   return VisitLeaf(check, search, empty, [&](const TPage& leaf, int entry, int32_t) {
     if (entry < 1 || order_.CompareKeys(leaf.Key(entry), low) < 0) return;
-    int64_t unused = 0;
-    int last = leaf.FindUpperBound(high, order_, unused);
-    if (order_.CompareKeys(leaf.Key(last), high) > 0) last = 0;
+    const int last = leaf.LastAtMost(high, order_);
     if (last >= leaf.Count) return;
     count = last >= entry ? last - entry + 1 : 0;
     counted = true;

@@ -37,6 +37,14 @@ struct TIndexLeafWalk {
   int32_t Position = 0;
   int32_t LeafHops = 0;  // leaves entered: no sound walk enters more than the file has
   uint64_t CopiedAt = 0;  // the index file's page mark when Leaf was copied (0: none)
+
+  // Forgets where the walk stood, keeping its leaf's buffer for another copy.
+  void ForgetPlace() {
+    Entry = 0;
+    Position = 0;
+    LeafHops = 0;
+    CopiedAt = 0;
+  }
 };
 
 // A page of a tree that a walk or descent can stand on: one with entries, and no

@@ -267,6 +267,9 @@ class TPage {
   // The same entry without counting the keys before it, for walks that need no positions.
   int FindLowerBound(const uint8_t* key, const TKeyOrder& order) const;
   int FindUpperBound(const uint8_t* key, const TKeyOrder& order, int64_t& total) const;
+  // The last entry not above the key, 0 when every entry is above it: in a leaf, the last
+  // entry of a key range that ends at the key.
+  int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
   int FirstPosition() const { return 1; }
   int LastPosition(int64_t& total) const;
 
@@ -311,7 +314,6 @@ class TPage {
   int PackedLength(int lead, int trail) const;
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
-  int LastAtMost(const uint8_t* key, const TKeyOrder& order) const;
   // The last entry the limit takes (<= it, or < it when not `included`) among the
   // entries from `first` on, which ascend from the caller's bound.
   int LastWithinFrom(int first, const uint8_t* limit, bool included, const TKeyOrder& order) const;

@@ -680,8 +680,10 @@ void TTableWriteJournal::WritePendingToFiles() {
       if (!batch_.empty()) file.WritePieces(batch_);
       batch_.clear();
     };
+    // Every write collected holds bytes: Take passes over a write of none, and a length
+    // change ends the batch instead.
     const auto add = [&](int64_t offset, const std::vector<uint8_t>& bytes) {
-      if (!bytes.empty()) batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
+      batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
     };
     for (const MergedWrite& write : merged_) {
       if (write.file == number) add(write.offset, write.bytes);

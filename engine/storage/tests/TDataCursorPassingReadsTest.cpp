@@ -16,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/tests/AnotherProgram.h"
@@ -262,7 +263,8 @@ namespace {
 
 // What a cursor shows of a key range: the count, where SetRange leaves it, the record
 // it holds before the first (SetToBegin stands on the entry before the range), the
-// records of a walk, and the last one again from past the end.
+// records of a walk, the last one again from past the end, and the records and their
+// numbers as single skips from the first record reach them.
 struct TRangeSeen {
   int32_t Count = 0;
   int32_t AfterSet = 0;
@@ -272,6 +274,7 @@ struct TRangeSeen {
   std::vector<int32_t> Keys;
   int32_t Eof = 0;
   int32_t LastAgain = 0;
+  std::vector<std::pair<int32_t, int32_t>> Skipped;
 
   bool operator==(const TRangeSeen&) const = default;
 };
@@ -281,7 +284,9 @@ std::ostream& operator<<(std::ostream& out, const TRangeSeen& seen) {
       << (seen.AtBeginning ? ", at the beginning" : ", not at the beginning") << " on " << seen.BeforeFirst
       << ", keys";
   for (const int32_t key : seen.Keys) out << ' ' << key;
-  return out << ", end " << seen.Eof << ", last again " << seen.LastAgain;
+  out << ", end " << seen.Eof << ", last again " << seen.LastAgain << ", skipped";
+  for (const auto& [key, recNo] : seen.Skipped) out << ' ' << key << '#' << recNo;
+  return out;
 }
 
 }  // namespace
@@ -340,6 +345,18 @@ TEST_P(PassingReadsTest, ARangeShowsTheSameWhetherItsLeafCopiesAreCurrentOrNot) 
       between();
     }
     if (reader.GetPriorRecord(record.data()) == 0) seen.LastAgain = record.Int(1);
+    reader.SetToBegin();
+    between();
+    for (bool end = reader.GetNextRecord(record.data()) != 0; !end;) {
+      seen.Skipped.emplace_back(record.Int(1), reader.GetRecNo());
+      between();
+      reader.PrepareRead();
+      reader.Skip(1);
+      end = reader.AtEnd();
+      reader.ReadCurrent(1);
+      std::memcpy(record.data(), reader.CurrentRecordData(), static_cast<size_t>(reader.RecordBufferSize()));
+      reader.UnlockRead();
+    }
     return seen;
   };
   for (int round = 0; round < 80; ++round) {
@@ -354,6 +371,9 @@ TEST_P(PassingReadsTest, ARangeShowsTheSameWhetherItsLeafCopiesAreCurrentOrNot) 
     std::vector<int32_t> expected;
     for (const auto& [key, name] : Expected(model, low, high)) expected.push_back(key);
     EXPECT_EQ(straight.Keys, expected) << low << ".." << high;
+    std::vector<std::pair<int32_t, int32_t>> skipped;
+    for (const int32_t key : expected) skipped.emplace_back(key, static_cast<int32_t>(skipped.size()) + 1);
+    EXPECT_EQ(straight.Skipped, skipped) << low << ".." << high;
     EXPECT_EQ(straight.Count, static_cast<int32_t>(expected.size())) << low << ".." << high;
     EXPECT_EQ(straight.Eof, KORVEL_EOF);
   }
