@@ -19,7 +19,7 @@ std::string MakeInitialPassword() {
 
 std::string InitialPasswordNotice(const std::string& password) {
   return platform::Gbk("SA 的初始密码：") + password +
-         platform::Gbk("（请妥善保存；要用自己的密码，请在首次启动前写入 config\\Tovu2015.ini 的 SAPassword）");
+         platform::Gbk("（请妥善保存；要用自己的密码，请在首次启动前写入 config/Tovu2015.ini 的 SAPassword）");
 }
 
 }  // namespace shell

@@ -138,7 +138,7 @@ TEST_F(ShellInstallationTest, NewFolderGetsTheDatabasesAndARandomFirstPasswordSh
   EXPECT_TRUE(std::all_of(password.begin(), password.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
       << password;
   EXPECT_EQ(run.out.substr(at + lead.size() + 12),
-            "（请妥善保存；要用自己的密码，请在首次启动前写入 config\\Tovu2015.ini 的 SAPassword）\n");
+            "（请妥善保存；要用自己的密码，请在首次启动前写入 config/Tovu2015.ini 的 SAPassword）\n");
 
   ExpectDatabases();
   EXPECT_TRUE(platform::VerifyPassword(SaPasswordHash(), password));
