@@ -73,15 +73,21 @@ bool FileStateKind(FaultKind kind) {
          kind == FaultKind::WindowsDatabase || kind == FaultKind::Damaged;
 }
 
+// A file's state, and a value refused for itself (its field, the value or the width
+// named), which the program's own words tell whole.
+bool ReasonToldWhole(FaultKind kind) {
+  return FileStateKind(kind) || kind == FaultKind::NotANumber || kind == FaultKind::TooLong;
+}
+
 // The first line of the layer's text, shown under the program's words. A failed
-// conversion's reason is already in the text, and a file's state told in the layer's
-// own sentence (no word of the program in it) would only repeat the reason in English.
+// conversion's reason is already in the text, and a reason told whole in the layer's
+// own sentence (no word of the program in it) would only repeat it in English.
 std::string_view DetailLineShown(const LayerFault& fault) {
   if (fault.kind == FaultKind::JetNotConverted) return {};
   const std::string_view line = std::string_view(fault.detail).substr(0, fault.detail.find('\n'));
   const bool layersWordsOnly =
       std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return FileStateKind(fault.kind) && layersWordsOnly ? std::string_view() : line;
+  return ReasonToldWhole(fault.kind) && layersWordsOnly ? std::string_view() : line;
 }
 
 }  // namespace

@@ -73,6 +73,20 @@ TEST(RefusalText, AFilesStateIsNotRepeatedInTheLayersWords) {
   EXPECT_NE(RefusalText(Gbk("接收"), named).find(Gbk("封面信息")), std::string::npos);
 }
 
+// A value refused for itself is told in the program's words alone, as a clerk who typed
+// "X9" into a number sees it: the layer's English sentence for it is not shown beneath.
+TEST(RefusalText, ARefusedValueIsNotRepeatedInTheLayersWords) {
+  const LayerFault faults[] = {
+      {FaultKind::NotANumber, "", "", Gbk("级别"), "X9", 0, "'X9' is not a valid integer value"},
+      {FaultKind::TooLong, "", "TOVU", "FKeyValue", "", 50, "Value too long for field FKeyValue"},
+  };
+  for (const LayerFault& fault : faults) {
+    const std::string text = RefusalText("", fault);
+    EXPECT_EQ(text.find('\n'), std::string::npos) << GbkToUtf8(text);
+    EXPECT_EQ(tests::NotInProgramWords(text), "") << GbkToUtf8(text);
+  }
+}
+
 TEST(RefusalText, AnErrorReportKeepsAProgramsTextAndWordsALayers) {
   EXPECT_EQ(ErrorReportText(std::runtime_error(Gbk("创建子模块窗体失败!"))), Gbk("创建子模块窗体失败!"));
   const EDBEngineError keyViolation(kDbiKeyViolation, "TBList: Key violation");

@@ -511,7 +511,10 @@ TEST_F(BigTableBuilderTest, AFailingRecordEndsTheWorkWithItsMessageAndKeepsTheRo
     ASSERT_EQ(dialogs_.Messages().size(), 1u) << field;
     EXPECT_FALSE(dialogs_.Messages()[0].text.empty());
     if (text == "abc") {
-      EXPECT_NE(dialogs_.Messages()[0].text.find("'abc' is not a valid integer value"), std::string::npos);
+      // The value refused is named in the program's words, without the layer's English.
+      EXPECT_NE(dialogs_.Messages()[0].text.find(Gbk("“abc”不是有效的数")), std::string::npos)
+          << platform::GbkToUtf8(dialogs_.Messages()[0].text);
+      EXPECT_EQ(dialogs_.Messages()[0].text.find("is not a valid"), std::string::npos);
     }
     // The rows before the failing one stay; no totals row is made, nothing is shown.
     EXPECT_EQ(Column(BigTableKind::LX, "单位名称"),
