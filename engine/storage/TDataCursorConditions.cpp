@@ -462,10 +462,9 @@ bool TDataCursor::CollectInLeafCopy(const TKeyRange& range, std::vector<int32_t>
     int entry = walk.Entry;
     // The search ends on the leaf's last entry when every key of the leaf is below the low end.
     if (Active().CompareKeys(leaf.Key(entry), low) < 0) ++entry;
-    for (; entry <= leaf.Count && Active().CompareKeys(leaf.Key(entry), high) <= 0; ++entry) {
-      slots.push_back(leaf.Link(entry));
-    }
-    whole = entry <= leaf.Count || leaf.Next == 0;
+    const int last = leaf.LastAtMost(high, Active());
+    for (; entry <= last; ++entry) slots.push_back(leaf.Link(entry));
+    whole = last < leaf.Count || leaf.Next == 0;
   }
   KeepAsSpare(walk);
   return descended;

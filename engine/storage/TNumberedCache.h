@@ -241,9 +241,7 @@ class TNumberedCache {
     all.reserve(Count());
     for (uint32_t at = newest_; at != kNone; at = entries_[at].older) all.push_back(Owned(entries_[at].object));
     entries_.clear();
-    freeEntry_ = newest_ = oldest_ = dirtyRunEnd_ = kNone;
-    positions_.Clear();
-    touched_.clear();
+    ForgetEntries();
     return all;
   }
 
@@ -258,9 +256,7 @@ class TNumberedCache {
   void TakeAllInPlace(Take take) {
     constexpr size_t kAhead = 8;
     std::vector<Entry> entries = std::exchange(entries_, {});
-    freeEntry_ = newest_ = oldest_ = dirtyRunEnd_ = kNone;
-    positions_.Clear();
-    touched_.clear();
+    ForgetEntries();
     size_t at = 0;
     try {
       for (; at < entries.size(); ++at) {
@@ -333,6 +329,13 @@ class TNumberedCache {
   }
 
  private:
+  // What points into the entries, for a cache whose entries went.
+  void ForgetEntries() {
+    freeEntry_ = newest_ = oldest_ = dirtyRunEnd_ = kNone;
+    positions_.Clear();
+    touched_.clear();
+  }
+
   static constexpr uint32_t kNone = TNumberPositions::kNone;
 
   // Entries live in one array and name each other by position, so that growing the

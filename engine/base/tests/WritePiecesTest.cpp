@@ -84,6 +84,15 @@ class WritePiecesTest : public FileLayerTest {
     }
     return h;
   }
+
+  // Checks the file holds `expected`, then lets it go, so that the next case starts
+  // from a new file of the same name.
+  void ExpectHoldsThenDrop(TFileHandler& h, const std::string& expected) {
+    EXPECT_TRUE(ReadAll(h) == expected);
+    h.Close();
+    h.Delete();
+    handlers_.clear();
+  }
 };
 
 }  // namespace
@@ -106,10 +115,7 @@ TEST_F(WritePiecesTest, ABatchWritesWhatPositionedWritesWrite) {
       TFileHandler& h = Holding("f.dat", c.inMemory, c.reopened, before);
       h.WritePieces(p.pieces);
       EXPECT_EQ(h.GetSize(), static_cast<int64_t>(expected.size()));
-      EXPECT_TRUE(ReadAll(h) == expected);
-      h.Close();
-      h.Delete();
-      handlers_.clear();
+      ExpectHoldsThenDrop(h, expected);
     }
   }
 }
@@ -155,10 +161,7 @@ TEST_F(WritePiecesTest, AFaultAtAPieceStopsTheBatchThere) {
         if (expected.size() < at + half.size()) expected.resize(at + half.size(), '\0');
         expected.replace(at, half.size(), half);
       }
-      EXPECT_TRUE(ReadAll(h) == expected);
-      h.Close();
-      h.Delete();
-      handlers_.clear();
+      ExpectHoldsThenDrop(h, expected);
     }
   }
 }

@@ -135,7 +135,9 @@ TEST_F(CheckedReadsTest, AReadOfAnUncachedRecordSeesAnotherProgramsChange) {
       ChangeInAnotherProgram(table, c.cached, c.edit);
       // The note after the cached one has not been read yet.
       EXPECT_EQ(Shown(reader, c.cached + 1, false), "n" + std::to_string(c.cached + 1));
-      if (c.shownId != c.cached) EXPECT_EQ(Shown(reader, c.cached, true), "");
+      if (c.shownId != c.cached) {
+        EXPECT_EQ(Shown(reader, c.cached, true), "");
+      }
       EXPECT_EQ(Shown(reader, c.shownId, true), c.after);
     }
     reader.Close();

@@ -168,13 +168,17 @@ std::vector<std::pair<std::string, int64_t>> WordsAddedInTurn(std::string_view t
   return words;
 }
 
+// The table settings a memo's words are cut under: two engine releases, and a table
+// of the Chinese language.
+struct WordsSetting {
+  EngineRelease release;
+  uint16_t languageId;
+};
+const WordsSetting kWordsSettings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
+
 TEST(ExtractTextWordsTest, ListsWordsInTheOrderAndSpellingsOfAddingEachInTurn) {
-  struct Setting {
-    EngineRelease release;
-    uint16_t languageId;
-  } settings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
   std::mt19937 random(61);
-  for (const Setting& setting : settings) {
+  for (const WordsSetting& setting : kWordsSettings) {
     SetEngineRelease(setting.release);
     for (int round = 0; round < 150; ++round) {
       const std::string text = MixedCaseText(random);
@@ -212,11 +216,7 @@ const std::vector<std::string>& TextsToCut() {
 }
 
 TEST(ExtractTextWordsTest, ListsTheseTextsWordsAsAddingEachInTurnDoes) {
-  struct Setting {
-    EngineRelease release;
-    uint16_t languageId;
-  } settings[] = {{EngineRelease::R324, 0}, {EngineRelease::R312, 0}, {EngineRelease::R324, kChinese}};
-  for (const Setting& setting : settings) {
+  for (const WordsSetting& setting : kWordsSettings) {
     SetEngineRelease(setting.release);
     for (const std::string& text : TextsToCut()) {
       EXPECT_EQ(CountedWords(text, true, setting.languageId), WordsAddedInTurn(text, setting.languageId))
