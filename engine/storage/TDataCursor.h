@@ -742,10 +742,22 @@ class TDataCursor {
   void CheckFilter(TExpToken* tree);
   static void NormaliseComparisons(TExpToken* node);
   TFilter* FindFilter(TFilter* filter, bool activeOnly) const;
+  // Filters a call names, held in place: a filter switch names one, and a list on the
+  // heap would cost it an allocation each time.
+  class TNamedFilters {
+   public:
+    void push_back(TFilter* filter) { filters_[count_++] = filter; }
+    TFilter* const* begin() const { return filters_.data(); }
+    TFilter* const* end() const { return filters_.data() + count_; }
+
+   private:
+    std::array<TFilter*, kMaxFilters> filters_;
+    size_t count_ = 0;
+  };
   // The filter (10050 when it is not the cursor's), or all of them for nullptr.
-  std::vector<TFilter*> FiltersNamed(TFilter* filter) const;
+  TNamedFilters FiltersNamed(TFilter* filter) const;
   void EvaluateFilters(TFilter* only);
-  void UndoActivation(const std::vector<TFilter*>& activated);
+  void UndoActivation(const TNamedFilters& activated);
   void RecombineAfterRemoval();
   void FilterBaseBitmap(TRecordsBitmap& bitmap) const;
   // Whether the records a filter starts from hold the slot.
@@ -1161,9 +1173,11 @@ class TDataCursor {
   // The keys of one index among which lie the records that pass an expression: the
   // range its indexed conditions at the top or under ANDs bound, the keys those
   // conditions exclude ("<", "<>" ...), and whether they are all of the expression.
+  // The bound is built in the caller's place (a key range is about a kilobyte).
   struct TConditionKeys {
+    explicit TConditionKeys(TKeyRange& bound) : Bound(bound) {}
     int Index = -1;
-    TKeyRange Bound;
+    TKeyRange& Bound;
     std::vector<TKeyRange> Exclude;
     bool Exact = true;
   };

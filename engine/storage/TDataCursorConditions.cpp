@@ -375,6 +375,12 @@ bool TDataCursor::NarrowToConditionSlots(const TFilterCondition& condition, cons
   }
   bitmap.ClearAll();
   for (size_t i = 0; i < kept; ++i) bitmap.IncludeRecord(slots[i]);
+  // The list's room goes back to the counted slots, which the next count fills in
+  // place instead of growing a new list.
+  if (countedSlots_.Index < 0 && countedSlots_.Slots.capacity() < slots.capacity()) {
+    slots.clear();
+    countedSlots_.Slots.swap(slots);
+  }
   return true;
 }
 
@@ -395,29 +401,30 @@ int32_t TDataCursor::CountRangeForCondition(const TFilterCondition& condition) {
   const int number = FindIndexForField(condition.FieldNumber, condition.IgnoreCase, condition.AnyCase);
   if (number < 0) return GetTableRecordCount();
   TIndexHandle& index = Handle(static_cast<uint8_t>(number));
-  TConditionRanges ranges = TakeConditionRanges();
-  ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
   int64_t count = 0;
-  if (CountsBySlots(index, condition) && ranges.Include.size() == 1 && ranges.Exclude.empty()) {
+  if (CountsBySlots(index, condition)) {
+    // One value's keys: a single range without excluded keys, built where it is kept.
     TCountedSlots& counted = countedSlots_;
     counted.Index = counted.RangeIndex = -1;
-    const TKeyRange& range = ranges.Include.front();
-    CollectCountedSlots(index, range, counted.Slots);
+    std::vector<TKeyRange> none;
+    ConditionRange(index.Order(), condition, counted.Range, none);
+    CollectCountedSlots(index, counted.Range, counted.Slots);
     counted.Index = number;
     counted.Mark = index.PageMark();
-    counted.Range = range;
     counted.Condition.Take(index.Order(), condition);
     counted.RangeIndex = number;
     count = static_cast<int64_t>(counted.Slots.size());
   } else {
+    TConditionRanges ranges = TakeConditionRanges();
+    ConditionRanges(index.Order(), condition, ranges.Include, ranges.Exclude);
     for (const TKeyRange& range : ranges.Include) {
       count += index.CountKeysInRange(files_, range.Low.data(), range.High.data());
     }
     for (const TKeyRange& range : ranges.Exclude) {
       count -= index.CountKeysInRange(files_, range.Low.data(), range.High.data());
     }
+    KeepConditionRanges(std::move(ranges));
   }
-  KeepConditionRanges(std::move(ranges));
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, GetTableRecordCount()));
 }
 

@@ -32,13 +32,12 @@ void TDataCursor::UpdateFilterBound() {
   }
 }
 
-// A negated or ORed condition bounds nothing.
+// A negated or ORed condition bounds nothing; what `bound` holds then is of no use.
 bool TDataCursor::ConditionBound(const TExpToken* node, int& index, TKeyRange& bound) const {
-  TConditionKeys keys;
+  TConditionKeys keys(bound);
   keys.Index = index;
   if (!ConditionKeys(node, keys)) return false;
   index = keys.Index;
-  bound = keys.Bound;
   return true;
 }
 
@@ -48,7 +47,8 @@ bool TDataCursor::ConditionKeys(const TExpToken* node, TConditionKeys& keys) con
   if (node == nullptr) return false;
   if (node->Kind == ekBinary && node->Operator == eoAnd) {
     const bool left = ConditionKeys(node->Child, keys);
-    TConditionKeys right;
+    TKeyRange rightBound;
+    TConditionKeys right(rightBound);
     right.Index = keys.Index;
     const bool second = ConditionKeys(node->Right, right);
     keys.Exact = keys.Exact && right.Exact && left && second;
@@ -102,7 +102,8 @@ void TDataCursor::KeyRangeSlots(int index, const TKeyRange& range, std::vector<i
 bool TDataCursor::PassingSlots(const TExpToken& condition, std::vector<int32_t>& slots) {
   slots.clear();
   if (IsRemote()) return false;
-  TConditionKeys keys;
+  TKeyRange bound;
+  TConditionKeys keys(bound);
   if (!ConditionKeys(&condition, keys)) return false;
   WhileReading([&] {
     if (keys.Exact) {

@@ -78,8 +78,11 @@ void TDataCursor::NormaliseComparisons(TExpToken* node) {
 TFilter* TDataCursor::AddFilter(const std::string& text, const TFilterOptions& options) {
   RequireFilterRoom();
   const TExpToken& kept = ParseFilter(text);
-  const ConstantEvaluator evaluate =
-      BindConstantEvaluator(&filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
+  // Holding the cursor alone, the evaluator fits inside the function object: one bound
+  // to a copy of the column reader would be allocated at every filter set.
+  const ConstantEvaluator evaluate = [this](const TExpToken& expression) {
+    return EvaluateExpression(&expression, nullptr, &filterLinks_, filterLinks_.Columns(), LanguageId(), SortId());
+  };
   const uint32_t preparation = (options.CaseInsensitive ? 1u : 0u) | (options.NoPartialCompare ? 2u : 0u);
   if (ExpressionHolder prepared{preparedFilter_.Prepare(kept, filterLinks_.ColumnInfo(), evaluate, preparation)}) {
     return AddFilter(std::move(prepared), options);
@@ -141,11 +144,14 @@ TFilter* TDataCursor::FindFilter(TFilter* filter, bool activeOnly) const {
   Raise(KORVEL_NOSUCHFILTER);
 }
 
-std::vector<TFilter*> TDataCursor::FiltersNamed(TFilter* filter) const {
-  if (filter != nullptr) return {FindFilter(filter, false)};
-  std::vector<TFilter*> all;
-  for (const auto& entry : filters_) all.push_back(entry.get());
-  return all;
+TDataCursor::TNamedFilters TDataCursor::FiltersNamed(TFilter* filter) const {
+  TNamedFilters named;
+  if (filter != nullptr) {
+    named.push_back(FindFilter(filter, false));
+  } else {
+    for (const auto& entry : filters_) named.push_back(entry.get());
+  }
+  return named;
 }
 
 bool TDataCursor::HasActiveFilter() const {
@@ -205,7 +211,7 @@ void TDataCursor::DropFilter(TFilter* filter) {
 
 void TDataCursor::ActivateFilter(TFilter* filter) {
   if (IsRemote()) return SwitchRemoteFilters(filter, true);
-  std::vector<TFilter*> activated;
+  TNamedFilters activated;
   for (TFilter* target : FiltersNamed(filter)) {
     if (!target->Active()) activated.push_back(target);
     target->Activate();
@@ -231,7 +237,7 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
 // activation switched on are off again, and the view is built again from the filters
 // that were active before, half-built bitmaps included. Should that fail too, the
 // activation's own failure is the one the caller hears of.
-void TDataCursor::UndoActivation(const std::vector<TFilter*>& activated) {
+void TDataCursor::UndoActivation(const TNamedFilters& activated) {
   for (TFilter* target : activated) target->Deactivate();
   UpdateBitmapNavigation();
   try {

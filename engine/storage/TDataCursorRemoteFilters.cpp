@@ -71,7 +71,7 @@ void TDataCursor::DropRemoteFilter(TFilter* filter) {
 }
 
 void TDataCursor::SwitchRemoteFilters(TFilter* filter, bool active) {
-  const std::vector<TFilter*> named = FiltersNamed(filter);
+  const TNamedFilters named = FiltersNamed(filter);
   SendFilterChange(active ? REQUEST_ACTIVATEFILTER : REQUEST_DEACTIVATEFILTER, filter);
   for (TFilter* target : named) active ? target->Activate() : target->Deactivate();
   UpdateBitmapNavigation();

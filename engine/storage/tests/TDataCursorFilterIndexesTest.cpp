@@ -29,6 +29,13 @@ class CursorFilterIndexesTest : public CursorTest {
     if (kind == 1) { TIndexDescriptor b = IndexOn(d.Fields, "CiS", {2}, false); b.CaseInsensitive = true; d.SecondaryIndexes = {b}; }
     if (kind == 2) d.SecondaryIndexes = {IndexOn(d.Fields, "SI", {2, 1}, false), IndexOn(d.Fields, "IS", {1, 2}, false)};
     if (kind == 3) { TIndexDescriptor b = IndexOn(d.Fields, "CiSd", {2}, false, true); b.CaseInsensitive = true; d.SecondaryIndexes = {b, IndexOn(d.Fields, "Sd", {2}, false, true), IndexOn(d.Fields, "Id", {1}, false, true)}; }
+    // Unique keys of I, ascending and descending, beside the case-blind and the descending orders of S.
+    if (kind == 4) {
+      d.PrimaryIndex = IndexOn(d.Fields, "", {1}, true);
+      TIndexDescriptor b = IndexOn(d.Fields, "CiS", {2}, false);
+      b.CaseInsensitive = true;
+      d.SecondaryIndexes = {b, IndexOn(d.Fields, "Sd", {2}, false, true), IndexOn(d.Fields, "Iud", {1}, true, true)};
+    }
     MakeTable(name, d);
   }
   static std::set<int32_t> Visible(TDataCursor& c) {
@@ -94,5 +101,89 @@ TEST_F(CursorFilterIndexesTest, ReplacedExpressionReachesLaterFilters) {
   cursor.ReplaceFilterExpression(b->Expression(), join);
   EXPECT_EQ(Visible(cursor), (std::set<int32_t>{2, 4}));
   EXPECT_EQ(cursor.GetRecordCount(), 2);
+}
+
+// A filter set, switched on, read and dropped again and again, as a program narrows a
+// table key after key, keeps from one switch to the next what it may (the parsed and
+// prepared text, the counted keys, the walk's bound). Another cursor changes the table
+// between the switches: appends the very key the next filter asks for, deletes
+// records. Each switch shows the rows a table without indexes finds by its records,
+// in every order of the keyed table, with the filter alone or beside one that bounds
+// no keys (an OR), and switched on alone or with all filters at once.
+TEST_F(CursorFilterIndexesTest, FiltersSwitchedAgainAndAgainBesideAnotherCursorsChangesEqualRecordRows) {
+  const std::vector<std::string> texts = {"ab", "AB", "a", "b", "B", "\x81\x41", "\x81\x61", "\x81\x61z", "zz"};
+  struct TToggle {
+    std::string filter;
+    int32_t appended;  // I of a row another cursor appends first (0: none)
+    int32_t deleted;   // the slot another cursor deletes first (0: none)
+  };
+  const std::vector<TToggle> toggles = {
+      {"I = 5", 0, 0},          {"I = 6", 0, 0},          {"I = 41", 41, 0},   {"I = 41", 0, 0},
+      {"I = 7", 0, 7},          {"I = 7", 7, 0},          {"I = 8", 0, 0},     {"I = 99", 0, 0},
+      {"I >= 30", 42, 0},       {"I < 4", 0, 2},          {"I BETWEEN 10 AND 12", 0, 11},
+      {"I IN (1, 3, 42)", 0, 0}, {"I <> 5", 0, 0},        {"S = 'ab'", 0, 0},  {"UPPER(S) = 'AB'", 43, 0},
+      {"S >= '\x81\x61'", 0, 20}, {"S = '\x81\x41'", 0, 0}, {"I = 9 AND S = 'ab'", 0, 0},
+      {"S > 'a' AND I = 10", 0, 0}, {"I = 12", 0, 12},    {"I = 13", 0, 0},    {"I = 13", 0, 13}};
+  int table = 0;
+  for (uint16_t lang : {uint16_t{0}, uint16_t{2052}}) {
+    for (const char* order : {"", "CiS", "Sd", "Iud"}) {
+      const std::string p = "Tp" + std::to_string(++table), q = "Tq" + std::to_string(table);
+      Make(p, lang, 0);
+      Make(q, lang, 4);
+      TDataCursor& plainWriter = OpenCursor(p);
+      TDataCursor& keyedWriter = OpenCursor(q);
+      for (int32_t i = 1; i <= 40; ++i) {
+        const std::vector<uint8_t> row = Row(i, texts[(i * 5) % texts.size()]);
+        AppendRecord(plainWriter, row);
+        AppendRecord(keyedWriter, row);
+      }
+      TDataCursor& plain = OpenCursor(p);
+      TDataCursor& keyed = OpenCursor(q);
+      if (*order != '\0') keyed.SetIndexName(order);
+      // Passes every row: it bounds no keys, and stands before the switched filter.
+      for (TDataCursor* cursor : {&plain, &keyed}) cursor->AddFilter("I > 1000 OR I IS NOT NULL", {});
+      int step = 0;
+      for (const TToggle& toggle : toggles) {
+        ++step;
+        if (toggle.appended != 0) {
+          const std::vector<uint8_t> row = Row(toggle.appended, texts[toggle.appended % texts.size()]);
+          AppendRecord(plainWriter, row);
+          AppendRecord(keyedWriter, row);
+        }
+        if (toggle.deleted != 0) {
+          DeleteRecord(plainWriter, toggle.deleted);
+          DeleteRecord(keyedWriter, toggle.deleted);
+        }
+        const bool beside = step % 2 == 0;
+        // A deleted slot may be taken again by one table and not the other: rows are
+        // told by their I.
+        const auto keys = [](TDataCursor& cursor) {
+          std::multiset<int32_t> found;
+          cursor.SetToBegin();
+          while (cursor.GetNextRecord(nullptr) == 0 && found.size() <= 1000) {
+            int32_t i = 0;
+            std::memcpy(&i, cursor.CurrentRecordData() + 10, 4);
+            found.insert(i);
+          }
+          return found;
+        };
+        std::multiset<int32_t> seen[2];
+        int32_t counts[2] = {};
+        TDataCursor* cursors[2] = {&plain, &keyed};
+        for (int side = 0; side < 2; ++side) {
+          TDataCursor& cursor = *cursors[side];
+          TFilter* filter = cursor.AddFilter(toggle.filter, {.UseEstimates = true, .CountKeys = true});
+          cursor.ActivateFilter(beside ? nullptr : filter);
+          seen[side] = keys(cursor);
+          counts[side] = cursor.GetRecordCount();
+          cursor.DropFilter(filter);
+          if (beside) cursor.DeactivateFilter(nullptr);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << toggle.filter << " step " << step << " order '" << order << "' lang " << lang;
+        EXPECT_EQ(counts[0], counts[1]) << toggle.filter << " step " << step;
+        EXPECT_EQ(counts[1], static_cast<int32_t>(seen[1].size())) << toggle.filter << " step " << step;
+      }
+    }
+  }
 }
 }  // namespace
