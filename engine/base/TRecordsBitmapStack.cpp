@@ -1,5 +1,7 @@
 #include "engine/base/TRecordsBitmapStack.h"
 
+#include "engine/base/PoolLock.h"
+
 namespace korvel {
 namespace {
 std::unique_ptr<TRecordsBitmapStack> g_recordsBitmapStack;
@@ -8,7 +10,7 @@ std::unique_ptr<TRecordsBitmapStack> g_recordsBitmapStack;
 TRecordsBitmapStack::TRecordsBitmapStack() { free_.reserve(kCapacity); }
 
 std::unique_ptr<TRecordsBitmap> TRecordsBitmapStack::Acquire() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  const auto guard = LockPool(lock_);
   if (free_.empty()) return std::make_unique<TRecordsBitmap>();
   std::unique_ptr<TRecordsBitmap> bitmap = std::move(free_.back());
   free_.pop_back();
@@ -18,7 +20,7 @@ std::unique_ptr<TRecordsBitmap> TRecordsBitmapStack::Acquire() {
 
 void TRecordsBitmapStack::Release(std::unique_ptr<TRecordsBitmap>& bitmap) {
   if (!bitmap) return;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  const auto guard = LockPool(lock_);
   if (free_.size() >= kCapacity)
     bitmap.reset();
   else
@@ -26,7 +28,7 @@ void TRecordsBitmapStack::Release(std::unique_ptr<TRecordsBitmap>& bitmap) {
 }
 
 size_t TRecordsBitmapStack::Count() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  const auto guard = LockPool(lock_);
   return free_.size();
 }
 

@@ -31,6 +31,7 @@ class TRecordsBitmapStack {
   size_t Count() const;
 
  private:
+  // Taken only in a process that runs threads (PoolLock.h).
   mutable std::recursive_mutex lock_;
   std::vector<std::unique_ptr<TRecordsBitmap>> free_;
 };

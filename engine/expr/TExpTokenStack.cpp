@@ -2,12 +2,14 @@
 
 #include <atomic>
 
+#include "engine/base/PoolLock.h"
+
 namespace korvel {
 
 TExpTokenStack::TExpTokenStack() { nodes_.reserve(kCapacity); }
 
 TExpTokenStack::~TExpTokenStack() {
-  std::lock_guard<std::mutex> guard(lock_);
+  const auto guard = LockPool(lock_);
   while (!nodes_.empty()) {
     delete nodes_.back();
     nodes_.pop_back();
@@ -15,7 +17,7 @@ TExpTokenStack::~TExpTokenStack() {
 }
 
 TExpToken* TExpTokenStack::Acquire() {
-  std::lock_guard<std::mutex> guard(lock_);
+  const auto guard = LockPool(lock_);
   if (nodes_.empty()) return new TExpToken();
   TExpToken* node = nodes_.back();
   node->Clear();
@@ -26,7 +28,7 @@ TExpToken* TExpTokenStack::Acquire() {
 void TExpTokenStack::Release(TExpToken*& node) {
   if (node == nullptr) return;
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    const auto guard = LockPool(lock_);
     if (nodes_.size() >= kCapacity) {
       delete node;
     } else {
@@ -37,7 +39,7 @@ void TExpTokenStack::Release(TExpToken*& node) {
 }
 
 size_t TExpTokenStack::Count() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  const auto guard = LockPool(lock_);
   return nodes_.size();
 }
 

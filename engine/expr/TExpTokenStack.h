@@ -32,7 +32,8 @@ class TExpTokenStack {
  private:
   // Nothing done under the lock comes back to the pool (a node's clearing and
   // destruction touch no other node): a plain mutex, cheaper than a recursive one,
-  // for the dozen nodes each filter set and dropped takes and returns.
+  // for the dozen nodes each filter set and dropped takes and returns, and taken only
+  // in a process that runs threads (PoolLock.h).
   mutable std::mutex lock_;
   std::vector<TExpToken*> nodes_;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "engine/expr/ExpTokenBuilders.h"
 #include "engine/expr/ExpressionTree.h"
 #include "engine/expr/TExpTokenStack.h"
@@ -131,6 +136,33 @@ TEST_F(ExpTokenPool, HandsOutLastReturnedFirstClearedAndFreesThe257th) {
   TExpToken* none = nullptr;
   ReleaseExpToken(none);
   EXPECT_EQ(pool.Count(), 256u);
+}
+
+// Once the process runs threads the pool is locked: threads taking and returning nodes
+// at once never get one node twice, nor lose one.
+TEST_F(ExpTokenPool, ThreadsTakingNodesAtOnceNeverShareOne) {
+  constexpr int kThreads = 4;
+  std::atomic<int> shared{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &shared] {
+      const std::string mine = std::to_string(t);
+      for (int round = 0; round < 20000; ++round) {
+        TExpToken* nodes[3] = {AcquireExpToken(), AcquireExpToken(), AcquireExpToken()};
+        for (TExpToken* node : nodes) {
+          if (!node->Text.empty()) ++shared;
+          node->Text = mine;
+        }
+        for (TExpToken* node : nodes) {
+          if (node->Text != mine) ++shared;
+        }
+        for (TExpToken*& node : nodes) ReleaseExpToken(node);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(shared.load(), 0);
+  EXPECT_LE(ExpTokenStack()->Count(), TExpTokenStack::kCapacity);
 }
 
 TEST(ExpTokenPoolLifetime, StartsOnceAndWorksWithoutAPool) {
