@@ -291,22 +291,30 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
   Dirty = true;
 }
 
-void TPage::AppendEntry(const uint8_t* key, int32_t link) {
+void TPage::AppendEntry(const uint8_t* key, int32_t link, const TEntryPacking& packing) {
+  const bool compressed = IsCompressedLeaf();
   // A compressed leaf filled by appends takes hundreds of entries one after the other:
   // its area grows by half, not by an eighth, so that it is copied a few times, not
   // forty (it is held packed again once out of use).
-  if (IsCompressedLeaf() && GrownSlotArea(Count + 1) > 0) {
-    ReserveSlots(Count + Count / 2 + 1);
-  } else {
-    ReserveSlots(Count + 1);
+  if (static_cast<size_t>(Count + 1) * SlotSize() > entries_.size()) {
+    ReserveSlots(compressed ? Count + Count / 2 + 1 : Count + 1);
   }
   ++Count;
   NoteChanged(Count, Count);
+  const int k = Format.KeyLength;
   uint8_t* slot = Slot(Count);
-  std::memcpy(slot, key, Format.KeyLength);
-  std::memset(slot + Format.KeyLength, 0, static_cast<size_t>(SlotSize() - Format.KeyLength));
-  PutSlotInt(slot + Format.KeyLength + kLinkOffset, link);
-  if (IsCompressedLeaf()) RefreshPacking(Count, Count);
+  std::memcpy(slot, key, static_cast<size_t>(k));
+  std::memset(slot + k, 0, static_cast<size_t>(SlotSize() - k));
+  PutSlotInt(slot + k + kLinkOffset, link);
+  if (compressed) {
+    if (packing.Lead >= 0) {
+      slot[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+      slot[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+      PackedSize += packing.Size;
+    } else {
+      RefreshPacking(Count, Count);
+    }
+  }
   Dirty = true;
 }
 
@@ -396,8 +404,8 @@ void TPage::RemoveSlots(int from, int n) {
   key[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
 }
 
-TPage::TEntryPacking TPage::PackingAfter(const uint8_t* before, const uint8_t* key) const {
-  const TLeadTrail packing = LeadTrailOf(before, key, 0);
+TPage::TEntryPacking TPage::PackingAfter(const uint8_t* before, const uint8_t* key, int sharedLead) const {
+  const TLeadTrail packing = LeadTrailOf(before, key, sharedLead);
   return {packing.Lead, packing.Trail, PackedLength(packing.Lead, packing.Trail)};
 }
 
