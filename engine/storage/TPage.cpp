@@ -367,6 +367,29 @@ void TPage::RemoveSlots(int from, int n) {
   Dirty = true;
 }
 
+void TPage::MoveTailInto(TPage& empty, int from) {
+  const int n = Count - from + 1;
+  if (n <= 0) return;
+  if (empty.Count != 0) RaiseCorrupt();
+  empty.ReserveSlots(n);
+  empty.NoteMoved(1, n);
+  NoteMoved(from, -n);
+  std::memcpy(empty.Slot(1), Slot(from), static_cast<size_t>(n) * SlotSize());
+  empty.Count = n;
+  Count -= n;
+  if (IsCompressedLeaf()) {
+    // Each entry after the first keeps the entry before it, and so its packing; the
+    // first comes first on its page now.
+    int moved = 0;
+    for (int i = 1; i <= n; ++i) moved += empty.PackedEntrySize(i);
+    PackedSize -= moved;
+    empty.PackedSize += moved - empty.PackedEntrySize(1);
+    empty.RefreshPacking(1, 1);
+  }
+  Dirty = true;
+  empty.Dirty = true;
+}
+
 // ---- leaf compression ----------------------------------------------------------------
 
 // Inline: every entry of a leaf unpacked, and every key a leaf takes, is packed by it.

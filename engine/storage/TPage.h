@@ -219,6 +219,10 @@ class TPage {
   // inserted before position `at` (Count + 1 appends), and removal of n slots.
   void InsertSlots(int at, const TPage& source, int from, int n);
   void RemoveSlots(int from, int n);
+  // Moves entries from..Count into `empty`, a page of the same index that holds none, in
+  // one block: the page that InsertSlots and RemoveSlots make, the entries' packed sizes
+  // summed once (a split moves hundreds of entries).
+  void MoveTailInto(TPage& empty, int from);
   // Gives back the slot area beyond what the entries need (a page that gave half of
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
