@@ -303,8 +303,13 @@ void TPage::AppendEntry(const uint8_t* key, int32_t link, const TEntryPacking& p
   NoteChanged(Count, Count);
   const int k = Format.KeyLength;
   uint8_t* slot = Slot(Count);
-  std::memcpy(slot, key, static_cast<size_t>(k));
-  std::memset(slot + k, 0, static_cast<size_t>(SlotSize() - k));
+  // In line: an append of a run of keys copies hundreds of thousands of them.
+  if (k >= 4) {
+    CopyShort(slot, key, static_cast<size_t>(k));
+  } else {
+    std::memcpy(slot, key, static_cast<size_t>(k));
+  }
+  std::memset(slot + k, 0, kTrailOffset + 1);  // link, count, L and T: the slot's bytes behind its key
   PutSlotInt(slot + k + kLinkOffset, link);
   if (compressed) {
     if (packing.Lead >= 0) {
