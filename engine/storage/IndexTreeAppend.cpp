@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/base/EngineKeyBytes.h"
 #include "engine/storage/IndexTree.h"
 #include "engine/storage/IndexTreeChange.h"
 
@@ -22,18 +23,35 @@ namespace {
 
 enum class TAppendOutcome { Appended, LeafFull, NotAbove };
 
+// Whether `key` is above `last`, of whose bytes the first `shared` are the key's.
+bool AboveLast(const TKeyOrder& order, const uint8_t* last, const uint8_t* key, int shared, int keyLength) {
+  if (shared >= order.BytesDecideAfter() && shared < static_cast<int>(kMaxCompressedRun)) {
+    return shared < keyLength && last[shared] < key[shared];
+  }
+  return order.CompareKeys(last, key) < 0;
+}
+
+// The leaf's room is checked before the key goes in, with the entry's packing after the
+// last key, which the append then takes as it is. On a compressed leaf one scan of the
+// bytes the key shares with the last gives that packing and, for most orders, tells
+// whether the key is above the last.
 TAppendOutcome AppendAtRightEdge(TIndexTreeChange& edge, const uint8_t* key, int32_t slot) {
   TPage* leaf = edge.Pages[edge.LeafLevel];
-  if (edge.Store.KeyOrder().CompareKeys(leaf->Key(leaf->Count), key) >= 0) return TAppendOutcome::NotAbove;
-  const bool wasDirty = leaf->Dirty;
-  leaf->AppendEntry(key, slot);
-  const int position = leaf->Count;
-  if (leaf->IsOverfull()) {
-    leaf->RemoveEntry(position);
-    leaf->Dirty = wasDirty;
-    return TAppendOutcome::LeafFull;
+  const uint8_t* last = leaf->Key(leaf->Count);
+  const TKeyOrder& order = edge.Store.KeyOrder();
+  TPage::TEntryPacking packing;
+  if (leaf->IsCompressedLeaf()) {
+    const int keyLength = leaf->Format.KeyLength;
+    const int shared = static_cast<int>(CommonPrefixLength(last, key, static_cast<size_t>(keyLength)));
+    if (!AboveLast(order, last, key, shared, keyLength)) return TAppendOutcome::NotAbove;
+    packing = leaf->PackingAfter(last, key, shared);
+    if (leaf->PackedSize + packing.Size > kPageEntryArea) return TAppendOutcome::LeafFull;
+  } else {
+    if (order.CompareKeys(last, key) >= 0) return TAppendOutcome::NotAbove;
+    if (leaf->Count + 1 > leaf->Capacity()) return TAppendOutcome::LeafFull;
   }
-  edge.Path.Position[edge.LeafLevel] = position;
+  leaf->AppendEntry(key, slot, packing);
+  edge.Path.Position[edge.LeafLevel] = leaf->Count;
   return TAppendOutcome::Appended;
 }
 

@@ -279,8 +279,7 @@ class TInsertion {
     // soon (TIndexFile::HandOut), which gives its slots back without copying them,
     // while a page of fixed entries gives back what it no longer needs now.
     if (page->IsCompressedLeaf()) right->ReserveEntries(moved + kept);
-    right->InsertSlots(1, *page, kept + 1, moved);
-    page->RemoveSlots(kept + 1, moved);
+    page->MoveTailInto(*right, kept + 1);
     if (!page->IsCompressedLeaf()) page->ReleaseSpareSlots();
     right->Prior = page->Number;
     right->Next = page->Next;

@@ -66,6 +66,13 @@ int TCursorIndex::CompareKeysDeciding(const uint8_t* a, const uint8_t* b, int& d
   return (a[at] < b[at]) != layout_.descending ? -1 : 1;
 }
 
+// A text-index key's word is compared under the table's collation, but equal words
+// leave the order to the identifier's bytes behind them.
+int TCursorIndex::BytesDecideAfter() const {
+  if (Number == kTextIndex) return kTextIndexWordEnd;
+  return OrdersAsAscendingBytes() ? 0 : TKeyOrder::BytesDecideAfter();
+}
+
 void TCursorIndex::BuildKey(const uint8_t* record, uint8_t* key) const {
   // The key routines may upper-case string values in place: they get copies, each with
   // room for a string's terminating zero, side by side in one buffer (on the stack for

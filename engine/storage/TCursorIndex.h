@@ -85,6 +85,7 @@ class TCursorIndex : public TKeyOrder {
 
   bool EqualKeysHaveEqualBytes() const override { return plainBytes_; }
   bool OrdersAsAscendingBytes() const override { return plainBytes_ && !layout_.descending; }
+  int BytesDecideAfter() const override;
   // The key fields as the key routines see them.
   const IndexKeyLayout& Layout() const { return layout_; }
 

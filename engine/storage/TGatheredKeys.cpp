@@ -32,6 +32,12 @@ uint32_t TailOf(const uint8_t* bytes, size_t length) {
 }
 
 void PutTail(uint32_t tail, uint8_t* bytes, size_t length) {
+  if (length == 4) {
+    const uint8_t big[4] = {static_cast<uint8_t>(tail >> 24), static_cast<uint8_t>(tail >> 16),
+                            static_cast<uint8_t>(tail >> 8), static_cast<uint8_t>(tail)};
+    std::memcpy(bytes, big, sizeof big);
+    return;
+  }
   for (size_t i = length; i-- > 0; tail >>= 8) bytes[i] = static_cast<uint8_t>(tail);
 }
 

@@ -291,22 +291,35 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
   Dirty = true;
 }
 
-void TPage::AppendEntry(const uint8_t* key, int32_t link) {
+void TPage::AppendEntry(const uint8_t* key, int32_t link, const TEntryPacking& packing) {
+  const bool compressed = IsCompressedLeaf();
   // A compressed leaf filled by appends takes hundreds of entries one after the other:
   // its area grows by half, not by an eighth, so that it is copied a few times, not
   // forty (it is held packed again once out of use).
-  if (IsCompressedLeaf() && GrownSlotArea(Count + 1) > 0) {
-    ReserveSlots(Count + Count / 2 + 1);
-  } else {
-    ReserveSlots(Count + 1);
+  if (static_cast<size_t>(Count + 1) * SlotSize() > entries_.size()) {
+    ReserveSlots(compressed ? Count + Count / 2 + 1 : Count + 1);
   }
   ++Count;
   NoteChanged(Count, Count);
+  const int k = Format.KeyLength;
   uint8_t* slot = Slot(Count);
-  std::memcpy(slot, key, Format.KeyLength);
-  std::memset(slot + Format.KeyLength, 0, static_cast<size_t>(SlotSize() - Format.KeyLength));
-  PutSlotInt(slot + Format.KeyLength + kLinkOffset, link);
-  if (IsCompressedLeaf()) RefreshPacking(Count, Count);
+  // In line: an append of a run of keys copies hundreds of thousands of them.
+  if (k >= 4) {
+    CopyShort(slot, key, static_cast<size_t>(k));
+  } else {
+    std::memcpy(slot, key, static_cast<size_t>(k));
+  }
+  std::memset(slot + k, 0, kTrailOffset + 1);  // link, count, L and T: the slot's bytes behind its key
+  PutSlotInt(slot + k + kLinkOffset, link);
+  if (compressed) {
+    if (packing.Lead >= 0) {
+      slot[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+      slot[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+      PackedSize += packing.Size;
+    } else {
+      RefreshPacking(Count, Count);
+    }
+  }
   Dirty = true;
 }
 
@@ -359,6 +372,29 @@ void TPage::RemoveSlots(int from, int n) {
   Dirty = true;
 }
 
+void TPage::MoveTailInto(TPage& empty, int from) {
+  const int n = Count - from + 1;
+  if (n <= 0) return;
+  if (empty.Count != 0) RaiseCorrupt();
+  empty.ReserveSlots(n);
+  empty.NoteMoved(1, n);
+  NoteMoved(from, -n);
+  std::memcpy(empty.Slot(1), Slot(from), static_cast<size_t>(n) * SlotSize());
+  empty.Count = n;
+  Count -= n;
+  if (IsCompressedLeaf()) {
+    // Each entry after the first keeps the entry before it, and so its packing; the
+    // first comes first on its page now.
+    int moved = 0;
+    for (int i = 1; i <= n; ++i) moved += empty.PackedEntrySize(i);
+    PackedSize -= moved;
+    empty.PackedSize += moved - empty.PackedEntrySize(1);
+    empty.RefreshPacking(1, 1);
+  }
+  Dirty = true;
+  empty.Dirty = true;
+}
+
 // ---- leaf compression ----------------------------------------------------------------
 
 // Inline: every entry of a leaf unpacked, and every key a leaf takes, is packed by it.
@@ -396,8 +432,8 @@ void TPage::RemoveSlots(int from, int n) {
   key[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
 }
 
-TPage::TEntryPacking TPage::PackingAfter(const uint8_t* before, const uint8_t* key) const {
-  const TLeadTrail packing = LeadTrailOf(before, key, 0);
+TPage::TEntryPacking TPage::PackingAfter(const uint8_t* before, const uint8_t* key, int sharedLead) const {
+  const TLeadTrail packing = LeadTrailOf(before, key, sharedLead);
   return {packing.Lead, packing.Trail, PackedLength(packing.Lead, packing.Trail)};
 }
 

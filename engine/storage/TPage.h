@@ -86,6 +86,11 @@ class TKeyOrder {
   virtual bool EqualKeysHaveEqualBytes() const { return false; }
   // Whether keys are ordered as their bytes, unsigned, from the first.
   virtual bool OrdersAsAscendingBytes() const { return false; }
+  // The leading bytes after which two keys equal in them are ordered as the bytes that
+  // follow, unsigned, from the first that differs; more than any key has where no
+  // number of bytes does. An append of ascending keys tells from one scan of the bytes
+  // a key shares with the last both its order and its packing.
+  virtual int BytesDecideAfter() const { return kIndexPageSize; }
 };
 
 class TPage {
@@ -203,14 +208,21 @@ class TPage {
   // makes, each entry of the page moved once.
   void InsertEntries(const TNewEntry* entries, int n);
   // Appends an entry after the last one: its key and child page or record slot (a
-  // branch entry's count is 0 until set).
-  void AppendEntry(const uint8_t* key, int32_t link);
+  // branch entry's count is 0 until set). On a compressed leaf `packing` may hold the
+  // entry's packing after the last key (PackingAfter), which a caller that checked the
+  // leaf's room for the entry has worked out already.
+  void AppendEntry(const uint8_t* key, int32_t link, const TEntryPacking& packing);
+  void AppendEntry(const uint8_t* key, int32_t link) { AppendEntry(key, link, TEntryPacking()); }
   // Removes entry p; returns the position that follows (at most the new count).
   int RemoveEntry(int p);
   // Moves whole slots between pages of one index: n slots of `source` from `from`
   // inserted before position `at` (Count + 1 appends), and removal of n slots.
   void InsertSlots(int at, const TPage& source, int from, int n);
   void RemoveSlots(int from, int n);
+  // Moves entries from..Count into `empty`, a page of the same index that holds none, in
+  // one block: the page that InsertSlots and RemoveSlots make, the entries' packed sizes
+  // summed once (a split moves hundreds of entries).
+  void MoveTailInto(TPage& empty, int from);
   // Gives back the slot area beyond what the entries need (a page that gave half of
   // its entries away keeps the area of all of them otherwise).
   void ReleaseSpareSlots();
@@ -220,7 +232,8 @@ class TPage {
 
   // On a compressed leaf: how the entry for `key` packs, and the bytes it packs into,
   // when the entry with `before` precedes it (nullptr: it comes first on its page).
-  TEntryPacking PackingAfter(const uint8_t* before, const uint8_t* key) const;
+  // `sharedLead`: of the bytes of `before`, the first that many are known to be the key's.
+  TEntryPacking PackingAfter(const uint8_t* before, const uint8_t* key, int sharedLead = 0) const;
   int PackedSizeAfter(const uint8_t* before, const uint8_t* key) const { return PackingAfter(before, key).Size; }
   // On a compressed leaf: the bytes entry i packs into, and the leading bytes it shares
   // with the entry before it (what its packed size grows by at most when another key

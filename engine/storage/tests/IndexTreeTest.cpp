@@ -305,19 +305,26 @@ TEST(IndexTree, RandomChangesWithOtherKeyLengths) {
 
 namespace {
 
-// Every page of two stores alike: header, keys, links and subtree counts.
+// Every page of two stores alike: header, keys, links and subtree counts, the packed
+// size and the image each page stores.
 std::string PageDifference(TMemoryPageStore& a, TMemoryPageStore& b) {
   if (a.RootPage() != b.RootPage()) return "root";
   if (a.PageCounter() != b.PageCounter()) return "page count";
   for (int32_t n = 1; n < a.PageCounter(); ++n) {
-    const TPage& x = a.Page(n);
-    const TPage& y = b.Page(n);
+    TPage& x = a.Page(n);
+    TPage& y = b.Page(n);
     const std::string at = " of page " + std::to_string(n);
     if (x.Type != y.Type || x.Count != y.Count || x.Prior != y.Prior || x.Next != y.Next) return "header" + at;
+    if (x.PackedSize != y.PackedSize) return "packed size" + at;
     for (int i = 1; i <= x.Count; ++i) {
       if (std::memcmp(x.Key(i), y.Key(i), x.Format.KeyLength) != 0) return "key" + at;
       if (x.Link(i) != y.Link(i) || x.EntryCount(i) != y.EntryCount(i)) return "link or count" + at;
     }
+    std::vector<uint8_t> xImage(kIndexPageSize);
+    std::vector<uint8_t> yImage(kIndexPageSize);
+    x.Store(xImage.data());
+    y.Store(yImage.data());
+    if (xImage != yImage) return "image" + at;
   }
   return "";
 }
@@ -342,6 +349,39 @@ std::vector<std::string> KeyRun(int first, int count, int step, int length) {
   std::vector<std::string> keys;
   for (int i = 0; i < count; ++i) keys.push_back(NumberedKey(first + i * step, length));
   return keys;
+}
+
+// Keys laid out as a text index lays out its (field, word, record) triples, 68 bytes:
+// a prefix, the word zero-padded to byte 64, the record identifier big-endian. In
+// their order: each word in turn, with the records that hold it.
+std::vector<std::string> WordKeys(const std::vector<std::string>& words, int firstRecord, int records) {
+  std::vector<std::string> sorted = words;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> keys;
+  for (const std::string& word : sorted) {
+    for (int record = firstRecord; record < firstRecord + records; ++record) {
+      // Each word is in some of the records only.
+      if ((record * 7 + static_cast<int>(word.size())) % 3 == 0) continue;
+      std::string key(68, '\0');
+      key[0] = 1;
+      key.replace(3, std::min<size_t>(word.size(), 61), word.substr(0, 61));
+      const auto identifier = static_cast<uint32_t>(record) | 0x80000000u;
+      for (int i = 0; i < 4; ++i) key[64 + i] = static_cast<char>(identifier >> (8 * (3 - i)));
+      keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
+// Words that share long beginnings, words of one letter, words of the most bytes a key
+// holds, and double-byte (GBK) words, whose bytes are high.
+std::vector<std::string> TextWords() {
+  std::vector<std::string> words = {"a", "b", std::string(61, 'x'), std::string(60, 'x') + "y", std::string(70, 'z')};
+  for (int i = 0; i < 40; ++i) words.push_back("interchangeability" + std::to_string(i * 37));
+  for (int i = 0; i < 20; ++i) {
+    words.push_back(std::string("\xD6\xD0\xCE\xC4") + static_cast<char>(0xB0 + i) + static_cast<char>(0xA1 + i));
+  }
+  return words;
 }
 
 // Ascending keys with a run of lower ones in their middle.
@@ -377,6 +417,11 @@ TEST(IndexTree, InsertedRunMakesTheTreeOfSingleInsertions) {
       {"compressed leaves", Format(200, kCompressFull, false), 200, KeyRun(0, 50, 1, 200), KeyRun(60, 3000, 1, 200)},
       {"branches without counts", Format(200, kCompressNone, true, true), 200, {}, KeyRun(0, 2000, 1, 200)},
       {"short keys, three levels", Format(5, kCompressNone, false), 5, {}, KeyRun(0, 60000, 1, 5)},
+      {"text keys onto an empty index", Format(68, kCompressFull, false, true), 68, {},
+       WordKeys(TextWords(), 1, 300)},
+      {"text keys above the keys held", Format(68, kCompressFull, false, true), 68,
+       WordKeys({"a", "interchangeability"}, 1, 500), WordKeys({"interchangeability7", "zz"}, 1, 2000)},
+      {"text keys, leading bytes only", Format(68, kCompressLeading, true), 68, {}, WordKeys(TextWords(), 1, 100)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

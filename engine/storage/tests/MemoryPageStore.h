@@ -20,6 +20,7 @@ class TBytewiseOrder : public TKeyOrder {
     int c = std::memcmp(a, b, keyLength_);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
+  int BytesDecideAfter() const override { return 0; }
 
  private:
   int keyLength_;

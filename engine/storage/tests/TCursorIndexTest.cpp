@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -241,4 +242,48 @@ TEST(TCursorIndex, CaseInsensitiveKeysLeaveTheRecordUntouched) {
   auto key = KeyOf(index, record);
   EXPECT_EQ(std::memcmp(&key[1], "SMITH", 5), 0);
   EXPECT_EQ(std::memcmp(&record[kNameOffset + 1], "smith", 5), 0);
+}
+
+// An append of ascending keys orders a key after the last one by the bytes that follow
+// where the two first differ, once they share the bytes the order names: that must be
+// the order's own answer, for text keys under each collation (equal words, then the
+// identifiers) and for plain keys; an order that names no such bytes claims nothing.
+TEST(TCursorIndex, KeysSharingTheBytesThatLeaveTheOrderToTheRestCompareAsThoseBytes) {
+  struct TCase {
+    const char* name;
+    TCursorIndex index;
+  };
+  const auto textIndex = [](uint16_t language) {
+    TCursorIndex index;
+    index.Number = kTextIndex;
+    index.Descriptor.KeyLength = kTextIndexKeyLength;
+    index.SetLanguage(language, 0);
+    return index;
+  };
+  const std::vector<TCase> cases = {
+      {"text keys", textIndex(0)},
+      {"text keys under a collation", textIndex(kChinese)},
+      {"plain keys", MakeIndex({IntegerField(kNumberOffset), StringField(10, kNameOffset)}, false, false, 0)},
+      {"descending keys", MakeIndex({IntegerField(kNumberOffset)}, false, true, 0)},
+      {"keys under a collation", MakeIndex({StringField(10, kNameOffset)}, true, false, kChinese)},
+  };
+  std::mt19937 random(7);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int length = c.index.Descriptor.KeyLength;
+    const int decided = c.index.BytesDecideAfter();
+    if (decided >= length) continue;
+    // Letters, GBK bytes and zeros before the bytes that decide, any bytes after them.
+    const std::vector<uint8_t> alphabet = {0, 'A', 'a', 'Z', 0x81, 0xB0, 0xD6, 0xFE, 0xFF};
+    for (int pair = 0; pair < 2000; ++pair) {
+      std::vector<uint8_t> a(static_cast<size_t>(length));
+      for (uint8_t& byte : a) byte = alphabet[random() % alphabet.size()];
+      if (c.index.Number == kTextIndex) a[0] = 1;
+      std::vector<uint8_t> b = a;
+      const int from = decided + static_cast<int>(random() % static_cast<unsigned>(length - decided));
+      for (int i = from; i < length; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(random());
+      const int bytes = std::memcmp(a.data(), b.data(), a.size());
+      EXPECT_EQ(c.index.CompareKeys(a.data(), b.data()), bytes < 0 ? -1 : (bytes > 0 ? 1 : 0));
+    }
+  }
 }

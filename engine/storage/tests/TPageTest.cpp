@@ -653,6 +653,10 @@ TEST(TPage, StoringTheChangedEntriesGivesTheWholeImage) {
          TPage other = p;
          p.InsertSlots(50, other, 1, 10);
        }},
+      {"tail moved into another page", kLeafPage, [](TPage& p) {
+         TPage other = MakePage(6, kCompressNone, true, kLeafPage);
+         p.MoveTailInto(other, 40);
+       }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -736,6 +740,43 @@ TEST(TPage, EntriesInsertedTogetherMakeThePageOfSingleInsertions) {
             EXPECT_EQ(std::memcmp(a, b, kIndexPageSize), 0);
           }
         }
+      }
+    }
+  }
+}
+
+// A split's tail moved into an empty page in one block makes the two pages that taking
+// its slots in and out again makes: in every mode of compression, with keys that share
+// long beginnings, from the first entry, the middle and the last.
+TEST(TPage, ATailMovedInOneBlockMakesThePagesOfMovingItsSlots) {
+  const auto keyOf = [](int value) {
+    std::vector<uint8_t> key(68, 0);
+    key[0] = 1;
+    std::memset(key.data() + 3, 'w', static_cast<size_t>(3 + value % 50));
+    key[64] = 0x80;
+    key[66] = static_cast<uint8_t>(value >> 8);
+    key[67] = static_cast<uint8_t>(value);
+    return key;
+  };
+  for (uint8_t compression : {kCompressNone, kCompressLeading, kCompressTrailing, kCompressFull}) {
+    for (int from : {1, 2, 17, 30}) {
+      SCOPED_TRACE(::testing::Message() << "compression " << int{compression} << ", from " << from);
+      TPage page = MakePage(68, compression, false, kLeafPage);
+      for (int i = 1; i <= 30; ++i) page.AppendEntry(keyOf(i * 10 + (i % 4) * 100).data(), i);
+      page.ComputePackedSize();
+      TPage slotsFrom = page;
+      TPage moved = MakePage(68, compression, false, kLeafPage);
+      TPage slotsTo = moved;
+      page.MoveTailInto(moved, from);
+      slotsTo.InsertSlots(1, slotsFrom, from, slotsFrom.Count - from + 1);
+      slotsFrom.RemoveSlots(from, slotsFrom.Count - from + 1);
+      for (auto [block, slots] : {std::pair{&page, &slotsFrom}, std::pair{&moved, &slotsTo}}) {
+        ASSERT_EQ(block->Count, slots->Count);
+        EXPECT_EQ(block->PackedSize, slots->PackedSize);
+        uint8_t a[kIndexPageSize], b[kIndexPageSize];
+        block->Store(a);
+        slots->Store(b);
+        EXPECT_EQ(std::memcmp(a, b, kIndexPageSize), 0);
       }
     }
   }
