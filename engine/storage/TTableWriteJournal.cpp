@@ -95,15 +95,39 @@ void TTableWriteJournal::Take(TFileHandler& file, int64_t offset, std::span<cons
     Lengthened(number, offset + static_cast<int64_t>(bytes.size()));
     return;
   }
-  Pending pending{number, offset, SpareBuffer(bytes.size()), false};
-  ReserveBroughtIn(pending.bytes, bytes.size());
-  pending.bytes.assign(bytes.begin(), bytes.end());
+  const bool borrow = TakesWholePart(bytes.size());
+  Pending pending{number, offset, {}, false};
+  if (borrow) {
+    pending.borrowed = bytes;
+  } else {
+    pending.bytes = SpareBuffer(bytes.size());
+    ReserveBroughtIn(pending.bytes, bytes.size());
+    pending.bytes.assign(bytes.begin(), bytes.end());
+  }
   if (!changed.empty()) {
     pending.firstStretch = static_cast<uint32_t>(stretches_.size());
     pending.stretchCount = static_cast<uint32_t>(changed.size());
     stretches_.insert(stretches_.end(), changed.begin(), changed.end());
   }
-  Collect(std::move(pending));
+  if (!borrow) {
+    Collect(std::move(pending));
+    return;
+  }
+  try {
+    Collect(std::move(pending));
+  } catch (...) {
+    // The caller's bytes are not held past its call: the failed batch is abandoned.
+    ClearPending();
+    throw;
+  }
+}
+
+// A commit's run of dirty index pages reaches a megabyte: copying it would take that
+// much memory anew for each part (the system hands out fresh pages at 10 to 20 us
+// each on the machines measured, several times the cost of the copy itself), while
+// the part it completes is journaled and written before the caller's bytes change.
+bool TTableWriteJournal::TakesWholePart(size_t count) const {
+  return batching_ && count > kLargestSpare && pendingBytes_ + count >= kLargestCollection;
 }
 
 bool TTableWriteJournal::CopyKnown(TFileHandler& file, int64_t offset, std::span<uint8_t> into) {
@@ -186,11 +210,11 @@ void TTableWriteJournal::SetLength(TFileHandler& file, int64_t length) {
 // caller's objects are still dirty and the span stays open for the flush to come.
 void TTableWriteJournal::Collect(Pending pending) {
   if (batching_) {
-    const int64_t end = pending.setsLength ? pending.offset : pending.offset + static_cast<int64_t>(pending.bytes.size());
+    const int64_t end = pending.setsLength ? pending.offset : pending.End();
     collectedEnd_[pending.file] = std::max(collectedEnd_[pending.file], end);
     if (pending.setsLength) lengthCollected_[pending.file] = true;
   }
-  pendingBytes_ += pending.bytes.size();
+  pendingBytes_ += pending.Bytes().size();
   PendingExtent& extent = pendingExtent_[pending.file];
   extent.start = std::min(extent.start, pending.offset);
   extent.end = std::max(extent.end, pending.End());
@@ -448,7 +472,7 @@ void TTableWriteJournal::JournalKnownParts(TJournalFile file, size_t p) {
   // blocks written at once may hold pages known each on its own.
   constexpr int64_t kPiece = 4096;
   const Pending& pending = pending_[p];
-  const int64_t end = pending.offset + static_cast<int64_t>(pending.bytes.size());
+  const int64_t end = pending.offset + static_cast<int64_t>(pending.Bytes().size());
   for (int64_t at = pending.offset; at < end;) {
     const std::span<const uint8_t> known = known_.FindStart(file, at, static_cast<size_t>(end - at));
     if (!known.empty()) {
@@ -472,7 +496,7 @@ void TTableWriteJournal::JournalKnownParts(TJournalFile file, size_t p) {
 // (an entry stretch of a page is mostly entries moved by one place, all changed).
 void TTableWriteJournal::JournalKnownPiece(TJournalFile file, size_t p, int64_t at, std::span<const uint8_t> known) {
   const Pending& pending = pending_[p];
-  const std::span<const uint8_t> written(pending.bytes);
+  const std::span<const uint8_t> written = pending.Bytes();
   const auto piece = static_cast<size_t>(at - pending.offset);
   if (pending.stretchCount == 0) {
     segment_.AddChangedRuns(file, at, known, written.subspan(piece, known.size()));
@@ -521,7 +545,7 @@ void TTableWriteJournal::MergeCandidates(int number) {
   std::vector<bool> refused(count, false);
   for (const Pending& pending : pending_) {
     if (pending.file != number) continue;
-    const int64_t end = pending.offset + static_cast<int64_t>(pending.bytes.size());
+    const int64_t end = pending.offset + static_cast<int64_t>(pending.Bytes().size());
     for (size_t k = firstEndingAfter(pending.offset); k < count && candidates[k].offset < end; ++k) {
       if (pending.offset >= candidates[k].offset && end <= candidates[k].End()) {
         ++inside[k];
@@ -533,12 +557,12 @@ void TTableWriteJournal::MergeCandidates(int number) {
   // The writes go over the old bytes in the order they were made, as the file would
   // have received them one by one.
   for (Pending& pending : pending_) {
-    if (pending.file != number || pending.bytes.empty()) continue;
+    if (pending.file != number || pending.Bytes().empty()) continue;
     const size_t k = firstEndingAfter(pending.offset);
     if (k >= count || refused[k] || inside[k] < 2 || pending.offset < candidates[k].offset) continue;
-    std::memcpy(candidates[k].bytes.data() + (pending.offset - candidates[k].offset), pending.bytes.data(),
-                pending.bytes.size());
-    candidates[k].NoteLaidOver(pending.offset, pending.offset + static_cast<int64_t>(pending.bytes.size()));
+    const std::span<const uint8_t> bytes = pending.Bytes();
+    std::memcpy(candidates[k].bytes.data() + (pending.offset - candidates[k].offset), bytes.data(), bytes.size());
+    candidates[k].NoteLaidOver(pending.offset, pending.End());
     pending.merged = true;
   }
   // The candidates taken move to the front, in file order.
@@ -626,7 +650,7 @@ void TTableWriteJournal::MergeAcrossKnownPages(int number) {
       for (size_t i = first; i < last && known; ++i) {
         const Pending& pending = pending_[placed_[i].pending];
         if (i > first) known = AppendKnownRange(number, placed_[i - 1].end, pending.offset, write.bytes);
-        write.bytes.insert(write.bytes.end(), pending.bytes.begin(), pending.bytes.end());
+        write.bytes.insert(write.bytes.end(), pending.Bytes().begin(), pending.Bytes().end());
       }
       if (known) {
         for (size_t i = first; i < last; ++i) {
@@ -661,7 +685,7 @@ void TTableWriteJournal::JournalReadRange(TJournalFile file, const Unread& range
   } else {
     segment_.AddChangedRuns(
         file, range.start, found,
-        std::span<const uint8_t>(pending.bytes).subspan(static_cast<size_t>(range.start - pending.offset), found.size()));
+        pending.Bytes().subspan(static_cast<size_t>(range.start - pending.offset), found.size()));
   }
 }
 
@@ -682,7 +706,7 @@ void TTableWriteJournal::WritePendingToFiles() {
     };
     // Every write collected holds bytes: Take passes over a write of none, and a length
     // change ends the batch instead.
-    const auto add = [&](int64_t offset, const std::vector<uint8_t>& bytes) {
+    const auto add = [&](int64_t offset, std::span<const uint8_t> bytes) {
       batch_.push_back({offset, bytes.data(), static_cast<int32_t>(bytes.size())});
     };
     for (const MergedWrite& write : merged_) {
@@ -694,7 +718,7 @@ void TTableWriteJournal::WritePendingToFiles() {
         writeBatch();
         SetFileLength(file, pending.offset);
       } else if (!pending.merged) {
-        add(pending.offset, pending.bytes);
+        add(pending.offset, pending.Bytes());
       }
     }
     writeBatch();
@@ -716,11 +740,17 @@ void TTableWriteJournal::ApplyPending(bool toDisk) {
         lengthAtLeast_[pending.file] = std::min(lengthAtLeast_[pending.file], pending.offset);
         length_[pending.file] = pending.offset;
       } else {
-        Lengthened(pending.file, pending.offset + static_cast<int64_t>(pending.bytes.size()));
-        // The collected bytes are not needed again: what is known takes them over, the
-        // index file's page by page.
-        const size_t pageBytes = pending.file == kJournalIndex ? static_cast<size_t>(kPageBytes) : 0;
-        Recycle(known_.WrotePages(pending.file, pending.offset, std::move(pending.bytes), pageBytes));
+        Lengthened(pending.file, pending.End());
+        if (!pending.borrowed.empty()) {
+          // The caller keeps its bytes: what is known forgets the range (a write this
+          // long is not kept).
+          known_.Wrote(pending.file, pending.offset, pending.borrowed);
+        } else {
+          // The collected bytes are not needed again: what is known takes them over, the
+          // index file's page by page.
+          const size_t pageBytes = pending.file == kJournalIndex ? static_cast<size_t>(kPageBytes) : 0;
+          Recycle(known_.WrotePages(pending.file, pending.offset, std::move(pending.bytes), pageBytes));
+        }
       }
       touched[pending.file] = true;
     }

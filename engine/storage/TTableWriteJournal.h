@@ -108,16 +108,21 @@ class TTableWriteJournal : public TTableWriteSink {
   struct Pending {
     int file;
     int64_t offset;
-    std::vector<uint8_t> bytes;  // written at offset; empty for a length change
+    std::vector<uint8_t> bytes;  // written at offset; empty for a length change or a borrowed write
     bool setsLength;
     bool merged = false;  // written as part of a merged write
     // Where its bytes may differ from what is known of the file: stretches_[first,
     // first + count); none: anywhere.
     uint32_t firstStretch = 0;
     uint32_t stretchCount = 0;
+    // The caller's bytes, not copied, of a write that is journaled and made before Take
+    // returns (TakesWholePart).
+    std::span<const uint8_t> borrowed;
+    // What it writes at offset.
+    std::span<const uint8_t> Bytes() const { return borrowed.empty() ? std::span<const uint8_t>(bytes) : borrowed; }
     // Where what it changes ends: a length change may change everything from its offset on.
     int64_t End() const {
-      return setsLength ? std::numeric_limits<int64_t>::max() : offset + static_cast<int64_t>(bytes.size());
+      return setsLength ? std::numeric_limits<int64_t>::max() : offset + static_cast<int64_t>(Bytes().size());
     }
   };
   // Neighbouring writes of one file written as one: the bytes between them are those
@@ -138,6 +143,9 @@ class TTableWriteJournal : public TTableWriteSink {
   // The file's number in the journal; -1 when its writes pass straight through.
   int FileNumber(const TFileHandler& file) const;
   void Collect(Pending pending);
+  // A long write that completes a part of the open batch: the part is journaled and
+  // written at once, so that the write need not be copied.
+  bool TakesWholePart(size_t count) const;
   void Take(TFileHandler& file, int64_t offset, std::span<const uint8_t> bytes, std::span<const TChangedStretch> changed);
   // A write that passed straight through: synced with the batch when one is open; when
   // it wrote one of the table's files, what is known of them is forgotten.

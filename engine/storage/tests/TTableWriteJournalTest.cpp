@@ -472,6 +472,55 @@ TEST_F(WriteJournalTest, ALargeBatchIsWrittenInPartsAndPutBackWhole) {
   EXPECT_EQ(after[1][47 * 4096], 0xA1);
 }
 
+// A run of a megabyte or more (a commit's dirty index pages) that completes a part of the
+// batch is journaled and written before the write returns, so the writer may fill its
+// buffer again at once; a shorter run waits in a copy of its own. Either way the files
+// hold what each write held when it was made, and are put back whole by the writer or
+// the next owner.
+TEST_F(WriteJournalTest, ARunIsWrittenAsItWasWhenMadeThoughTheWriterReusesItsBuffer) {
+  struct Case {
+    const char* name;
+    size_t runBytes;
+    int pagesUnder;    // pages written before the run where it lies
+    bool pageOverRun;  // a page written over the run after it
+    bool partWritten;  // the files were written before the commit
+  };
+  const Case cases[] = {
+      {"a megabyte alone", (size_t{1} << 20) + 8192, 0, false, true},
+      {"completing collected pages", (size_t{1} << 20) - 16384, 8, false, true},
+      {"with a page written over it afterwards", (size_t{1} << 20) + 8192, 0, true, true},
+      {"too short to complete a part", 256 * 1024, 2, true, false},
+  };
+  constexpr int64_t kRunAt = 3 * 4096;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The index file as the batch leaves it: longer than it was, the run's bytes as
+    // they were when written, the page over the run after it.
+    Bytes expected = before[1];
+    expected.resize(std::max(expected.size(), kRunAt + c.runBytes));
+    for (size_t b = 0; b < c.runBytes; ++b) expected[kRunAt + b] = static_cast<uint8_t>(b * 13 + 1);
+    if (c.pageOverRun) std::fill_n(expected.begin() + kRunAt + 4096, 4096, uint8_t{0xA1});
+    const auto makeBatch = [&] {
+      journal->BeginBatch(false);
+      for (int i = 0; i < c.pagesUnder; ++i) Make({1, kRunAt + (10 + i) * 4096, 4096});
+      Bytes run(c.runBytes);
+      for (size_t b = 0; b < run.size(); ++b) run[b] = static_cast<uint8_t>(b * 13 + 1);
+      journal->Write(handlers[1], kRunAt, run);
+      std::fill(run.begin(), run.end(), uint8_t{0xEE});  // the writer's next run
+      if (c.pageOverRun) Make({1, kRunAt + 4096, 4096});
+      Make({0, 0, 127});
+    };
+    Reset();
+    makeBatch();
+    if (c.partWritten) {
+      ExpectPutBackByWriterAndNextOwner();
+    } else {
+      EXPECT_EQ(Files(), before);
+    }
+    EXPECT_EQ(CommittedAfresh(makeBatch)[1], expected);
+  }
+}
+
 }  // namespace
 
 namespace {
