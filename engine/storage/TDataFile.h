@@ -416,8 +416,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
     std::vector<int32_t> Slots;
     std::vector<size_t> Offsets;
     ByteBuffer Images;
-    // The read's slots by position and its pieces, kept for the next read's room.
-    std::vector<int32_t> Order;
+    // The read's slots by position, each with its place in Slots, and its pieces, kept
+    // for the next read's room.
+    std::vector<uint64_t> Order;
     std::vector<TReadPiece> Pieces;
     const TAbstractFile* File = nullptr;
     uint64_t Writes = 0;
