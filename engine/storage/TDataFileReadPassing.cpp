@@ -46,11 +46,11 @@ const uint8_t* TDataFile::ReadPassingImage(TDataFileCursor* cursor, int32_t slot
 }
 
 const uint8_t* TDataFile::ReadGatheredImage(TDataFileCursor* cursor, std::span<const int32_t> coming,
-                                            TReadDirection direction, bool& resynced) {
+                                            TReadDirection direction, bool& resynced, int place) {
   resynced = false;
   if (coming.empty()) return nullptr;
   const int32_t slot = coming.front();
-  int index = GatheredIndex(slot);
+  int index = place >= 0 ? place : GatheredIndex(slot);
   // A slot gathered before needs no read of its own, whatever lies beside it.
   if (index < 0 ? !MayReadPassing(cursor, slot, direction, static_cast<int32_t>(coming.size()))
                 : cursor == nullptr || pendingCount_ != 0 || owner_->LockedForTransaction() ||

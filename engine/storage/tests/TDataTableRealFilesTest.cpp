@@ -189,7 +189,7 @@ TEST_F(TableRealFilesTest, AGatheredReadAnswersEachSlotWithItsOwnImage) {
     EXPECT_FALSE(resynced);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image + 10), strnlen(reinterpret_cast<const char*>(image + 10), 10)),
               "r" + std::to_string(walk[i]));
-    EXPECT_TRUE(file.HoldsGathered(walk[i]));
+    EXPECT_GE(file.GatheredPlace(walk[i]), 0);
   }
 }
 
