@@ -310,15 +310,24 @@ class TDataCursor {
   // key lands on is mostly all that is read there, and each record of a run read ahead
   // takes a place in the record cache (pushing out another) one by one.
   void ReadCurrent(int direction, bool readAhead);
-  // The same, told the slot the cursor stands on (0: none). `passing`: a walk's step,
-  // which passes over the record (TDataFile::ReadPassingImage).
-  void ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing = false);
+  // How ReadRecordAt reads a record the cache does not hold: alone, through the cache;
+  // passing over it, as a walk's step does (TDataFile::ReadPassingImage), with the slots
+  // the walk reads next (ComingSlots); or passing, with the slots a walk from the key
+  // range's start reads (RangeStartSlots).
+  enum class TRecordRead { Alone, Passing, WithRangeStart };
+  // The same, told the slot the cursor stands on (0: none).
+  void ReadRecordAt(int32_t slot, int direction, bool readAhead, TRecordRead read = TRecordRead::Alone);
   // The slots a walk in key order reads next from the entry it stands on (that one
   // first) within the leaf it holds, the range and the filters' bound: one more than
   // the steps the walk has taken in a row (inside a range as many as the range holds),
   // at most kGatherLimit (kRangeGatherLimit inside a range); empty in record order or
   // where a bitmap decides what is visible.
   std::span<const int32_t> ComingSlots(int32_t slot, bool forward);
+  // The slot, then the entry before the key range and the range's entries, in key order
+  // and within the gather limit, where the cursor stands on the slot's entry in a leaf
+  // that holds both the range's first key and the entry before it: what SetToBegin and
+  // the walk after it read. Just the slot in any other case.
+  std::span<const int32_t> RangeStartSlots(int32_t slot);
   // For a walk's step that stands on the slot's entry of its leaf: asks the memory for
   // the cached records of the entries kRecordsAskedAhead steps on.
   void AskForComingRecords(int32_t slot, bool forward);
@@ -683,6 +692,8 @@ class TDataCursor {
   void SelectIndex(uint8_t number);
   void LoadIndexDesc();
   void ResyncPosition();
+  // ResyncPosition's search for the place, without the read of its record.
+  void FindPlaceAgain();
   void RecomputeView();
   void ClearPosition();
   void NearestVisibleSlot();
@@ -1210,6 +1221,7 @@ class TDataCursor {
   int LastEntryInRange();
   // The current record where SetToBegin leaves the cursor.
   void ReadEdgeRecord();
+  void ReadRecordOfNewRange();
   int EntryOfOwnKey(const TPage& fresh) const;
   bool StandsOnEntryOf(int32_t slot) const;
   bool GotoRecNoOnce(int32_t n);

@@ -232,7 +232,8 @@ void TDataCursor::SetRange(bool keysGiven, const uint8_t* start, int startCount,
     StoreRangeKey(keysGiven, end, endCount, !Active().Descriptor.Descending, rangeEnd_);
     rangeActive_ = true;
     RecomputeView();
-    ResyncPosition();
+    FindPlaceAgain();
+    ReadRecordOfNewRange();
   });
 }
 
@@ -321,6 +322,11 @@ std::vector<uint8_t> TDataCursor::GetCurrentKey() const {
 // --- Keeping the position when the view changes ---
 
 void TDataCursor::ResyncPosition() {
+  FindPlaceAgain();
+  ReadCurrent(1);
+}
+
+void TDataCursor::FindPlaceAgain() {
   if (IsRecordOrder()) {
     NearestVisibleSlot();
     if (physicalRecordNo_ != 0) position_ = visible_.CountBefore(physicalRecordNo_) + 1;
@@ -337,7 +343,6 @@ void TDataCursor::ResyncPosition() {
     }
     GotoKey(key, true, true);
   }
-  ReadCurrent(1);
 }
 
 void TDataCursor::RecomputeView() {

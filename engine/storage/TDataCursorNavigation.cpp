@@ -305,10 +305,18 @@ void TDataCursor::SetToBegin() {
 // than by a read of its own.
 void TDataCursor::ReadEdgeRecord() {
   if (rangeActive_ && atBeginning_ && !atEnd_) {
-    ReadRecordAt(GetPhysicalRecordNo(), 1, true, true);
+    ReadRecordAt(GetPhysicalRecordNo(), 1, true, TRecordRead::Passing);
   } else {
     ReadCurrent(1);
   }
+}
+
+// SetRange leaves the cursor on the range's first record (or its last) and reads it. A
+// walk from the range's start usually follows: SetToBegin reads the entry before the
+// range, the walk the range's records. Where they lie in the leaf the cursor stands in,
+// the record is read with them in one gathered read, not by a read of its own first.
+void TDataCursor::ReadRecordOfNewRange() {
+  ReadRecordAt(GetPhysicalRecordNo(), 1, true, TRecordRead::WithRangeStart);
 }
 
 // From the first (last) record of the view, one step back (on) reaches the view's
@@ -751,7 +759,7 @@ inline void TDataCursor::TakeRecordImage(const uint8_t* image) {
   ComputeFields(record_.data());
 }
 
-void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool passing) {
+void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, TRecordRead read) {
   ResizeBuffer(recordBufferSize_, 64, record_);
   if (slot == 0) {
     std::memset(record_.data(), 0, recordBufferSize_);
@@ -767,14 +775,23 @@ void TDataCursor::ReadRecordAt(int32_t slot, int direction, bool readAhead, bool
   }
   const TReadDirection hint = direction == 2 ? TReadDirection::Backward : TReadDirection::Forward;
   bool resynced = false;
-  if (passing && readAhead) {
+  if (read != TRecordRead::Alone && readAhead) {
     // A slot gathered by an earlier step is answered from what that step read: the
     // slots after it are collected (a key compare each) only for a read of its own.
-    const bool gathered = StandsOnEntryOf(slot) && file.HoldsGathered(slot);
-    const std::span<const int32_t> coming =
-        gathered ? std::span<const int32_t>(&slot, 1) : ComingSlots(slot, hint == TReadDirection::Forward);
-    if (const uint8_t* image = gathered || coming.size() > 1 ? file.ReadGatheredImage(&files_, coming, hint, resynced)
-                                                             : file.ReadPassingImage(&files_, slot, hint, resynced)) {
+    const int place = StandsOnEntryOf(slot) ? file.GatheredPlace(slot) : -1;
+    const bool gathered = place >= 0;
+    std::span<const int32_t> coming(&slot, 1);
+    if (!gathered) {
+      coming = read == TRecordRead::Passing ? ComingSlots(slot, hint == TReadDirection::Forward) : RangeStartSlots(slot);
+    }
+    const uint8_t* image = nullptr;
+    if (gathered || coming.size() > 1) {
+      image = file.ReadGatheredImage(&files_, coming, hint, resynced, place);
+    } else if (read == TRecordRead::Passing) {
+      // A record of the range's start read alone keeps its way through the cache.
+      image = file.ReadPassingImage(&files_, slot, hint, resynced);
+    }
+    if (image != nullptr) {
       TakeRecordImage(image);
       return;
     }
@@ -820,6 +837,22 @@ std::span<const int32_t> TDataCursor::ComingSlots(int32_t slot, bool forward) {
        j += step) {
     if (!rangeActive_ && KeyBeyondFilterBound(page_.Key(j), forward)) break;
     comingSlots_.push_back(page_.Link(j));
+  }
+  return comingSlots_;
+}
+
+std::span<const int32_t> TDataCursor::RangeStartSlots(int32_t slot) {
+  comingSlots_.clear();
+  if (!StandsOnEntryOf(slot)) return {};
+  comingSlots_.push_back(slot);
+  if (!rangeActive_ || !ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_)) return comingSlots_;
+  // The first entry not below the range's start, where the entry before it (the one
+  // SetToBegin stands on) is in the leaf too.
+  const int first = page_.FindLowerBound(rangeStart_.data(), Active());
+  if (first <= 1 || KeyBeyondRange(page_.Key(first), false)) return comingSlots_;
+  const int last = LastEntryInRange();
+  for (int j = first - 1; j <= last && static_cast<int32_t>(comingSlots_.size()) < kRangeGatherLimit; ++j) {
+    if (j != entry_) comingSlots_.push_back(page_.Link(j));
   }
   return comingSlots_;
 }
@@ -1046,7 +1079,7 @@ bool TDataCursor::StepAndRead(uint8_t* buffer, bool forward) {
     // ahead for them.
     if (!(inLeaf && rangeActive_ && DataFile().GatheredNext(slot))) AskForComingRecords(slot, forward);
   }
-  ReadRecordAt(slot, forward ? 1 : 2, true, true);
+  ReadRecordAt(slot, forward ? 1 : 2, true, TRecordRead::Passing);
   walkSteps_.Page = page_.Number;
   walkSteps_.Entry = entry_;
   if (buffer != nullptr) std::memcpy(buffer, record_.data(), recordBufferSize_);

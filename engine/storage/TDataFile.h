@@ -150,12 +150,14 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // (ReadGatheredSlots) and its first image answered. Valid until the next read of the
   // file. The gathered images hold until this process writes to the file, the file is
   // changed or dropped, or the cursor finds the table changed (asked at every call, as
-  // a read from the file asks it).
+  // a read from the file asks it). `place`: GatheredPlace of the first slot, asked just
+  // before, which is then not looked for again; -1 for a look of its own.
   const uint8_t* ReadGatheredImage(TDataFileCursor* cursor, std::span<const int32_t> coming,
-                                   TReadDirection direction, bool& resynced);
-  // Whether ReadGatheredImage holds the slot's image from an earlier gathered read:
-  // then it answers without the slots coming after it, which the walk need not collect.
-  bool HoldsGathered(int32_t slot) { return GatheredIndex(slot) >= 0; }
+                                   TReadDirection direction, bool& resynced, int place = -1);
+  // Where ReadGatheredImage holds the slot's image from an earlier gathered read, -1
+  // where it does not: a held slot is answered without the slots coming after it, which
+  // the walk need not collect.
+  int GatheredPlace(int32_t slot) { return GatheredIndex(slot); }
   // Whether the slot is the one a walk through the gathered images reaches next: a hint
   // for a walk that need not ask the record cache about it, which checks nothing else.
   bool GatheredNext(int32_t slot) const {
@@ -416,8 +418,9 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
     std::vector<int32_t> Slots;
     std::vector<size_t> Offsets;
     ByteBuffer Images;
-    // The read's slots by position and its pieces, kept for the next read's room.
-    std::vector<int32_t> Order;
+    // The read's slots by position, each with its place in Slots, and its pieces, kept
+    // for the next read's room.
+    std::vector<uint64_t> Order;
     std::vector<TReadPiece> Pieces;
     const TAbstractFile* File = nullptr;
     uint64_t Writes = 0;

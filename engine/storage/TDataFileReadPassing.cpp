@@ -46,11 +46,11 @@ const uint8_t* TDataFile::ReadPassingImage(TDataFileCursor* cursor, int32_t slot
 }
 
 const uint8_t* TDataFile::ReadGatheredImage(TDataFileCursor* cursor, std::span<const int32_t> coming,
-                                            TReadDirection direction, bool& resynced) {
+                                            TReadDirection direction, bool& resynced, int place) {
   resynced = false;
   if (coming.empty()) return nullptr;
   const int32_t slot = coming.front();
-  int index = GatheredIndex(slot);
+  int index = place >= 0 ? place : GatheredIndex(slot);
   // A slot gathered before needs no read of its own, whatever lies beside it.
   if (index < 0 ? !MayReadPassing(cursor, slot, direction, static_cast<int32_t>(coming.size()))
                 : cursor == nullptr || pendingCount_ != 0 || owner_->LockedForTransaction() ||
@@ -86,6 +86,11 @@ namespace {
 // Slots whose images lie at most this many bytes apart are read as one piece: a gap
 // costs its bytes' copy, far less than a read of its own.
 constexpr int64_t kGatherGapBytes = 512;
+
+// A slot with its place in the walk's order, in one number that sorts by the slot.
+uint64_t SlotInWalk(int32_t slot, size_t place) { return uint64_t{static_cast<uint32_t>(slot)} << 32 | place; }
+int32_t SlotOf(uint64_t entry) { return static_cast<int32_t>(entry >> 32); }
+size_t PlaceOf(uint64_t entry) { return static_cast<size_t>(entry & 0xFFFFFFFFu); }
 }  // namespace
 
 bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
@@ -100,23 +105,29 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
     if (i > 0 && (cache_.Find(slot) != nullptr || (spilledAny && Spilled(slot)))) continue;
     g.Slots.push_back(slot);
   }
-  // By position, a run of close slots one piece, read into one stretch of Images. A slot
-  // named twice (only a damaged index names one so) is read once, and both find it.
-  std::vector<int32_t>& order = g.Order;
-  order.assign(g.Slots.begin(), g.Slots.end());
+  // By position, a run of close slots one piece, read into one stretch of Images; each
+  // slot's offset there is set as its piece is laid out. A slot named twice (only a
+  // damaged index names one so) is read once, and both find it.
+  std::vector<uint64_t>& order = g.Order;
+  order.resize(g.Slots.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = SlotInWalk(g.Slots[i], i);
   std::sort(order.begin(), order.end());
-  order.erase(std::unique(order.begin(), order.end()), order.end());
+  g.Offsets.resize(g.Slots.size());
   std::vector<TReadPiece>& pieces = g.Pieces;
   pieces.clear();
   size_t bytes = 0;
   for (size_t i = 0; i < order.size();) {
+    const int32_t first = SlotOf(order[i]);
     size_t last = i;
     while (last + 1 < order.size() &&
-           int64_t{order[last + 1] - order[last] - 1} * recordSize <= kGatherGapBytes) {
+           int64_t{SlotOf(order[last + 1]) - SlotOf(order[last]) - 1} * recordSize <= kGatherGapBytes) {
       ++last;
     }
-    const int32_t count = (order[last] - order[i] + 1) * recordSize;
-    pieces.push_back({SlotPosition(order[i]), nullptr, count, 0});
+    for (size_t j = i; j <= last; ++j) {
+      g.Offsets[PlaceOf(order[j])] = bytes + static_cast<size_t>(SlotOf(order[j]) - first) * static_cast<size_t>(recordSize);
+    }
+    const int32_t count = (SlotOf(order[last]) - first + 1) * recordSize;
+    pieces.push_back({SlotPosition(first), nullptr, count, 0});
     bytes += static_cast<size_t>(count);
     i = last + 1;
   }
@@ -127,7 +138,6 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
     at += static_cast<size_t>(piece.Count);
   }
   ReadPieces(pieces);
-  g.Offsets.assign(g.Slots.size(), 0);
   for (const TReadPiece& piece : pieces) {
     // A short read is damage or this process's own unwritten growth: the cache's read
     // tells which.
@@ -136,18 +146,11 @@ bool TDataFile::ReadGatheredSlots(std::span<const int32_t> slots) {
       return false;
     }
   }
-  for (size_t i = 0; i < g.Slots.size(); ++i) {
-    const int64_t position = SlotPosition(g.Slots[i]);
-    const auto piece = std::upper_bound(pieces.begin(), pieces.end(), position,
-                                        [](int64_t p, const TReadPiece& x) { return p < x.Position; }) - 1;
-    g.Offsets[i] = static_cast<size_t>(piece->Buffer - g.Images.data() + (position - piece->Position));
-  }
-  // Each image settled once (a slot named twice too), in position order along the pieces.
-  size_t piece = 0;
-  for (const int32_t slot : order) {
-    const int64_t position = SlotPosition(slot);
-    while (position >= pieces[piece].Position + pieces[piece].Count) ++piece;
-    SettleReadImage(pieces[piece].Buffer + (position - pieces[piece].Position), slot);
+  // Each image settled once (a slot named twice too), in position order.
+  for (size_t j = 0; j < order.size(); ++j) {
+    const int32_t slot = SlotOf(order[j]);
+    if (j > 0 && SlotOf(order[j - 1]) == slot) continue;
+    SettleReadImage(g.Images.data() + g.Offsets[PlaceOf(order[j])], slot);
   }
   g.File = File;
   g.Writes = File->TransferCounts().Writes;

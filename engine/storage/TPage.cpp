@@ -833,19 +833,20 @@ void TPage::UnpackEntries(const uint8_t* area) {
   // A compressed entry takes at least five bytes.
   const int entrySize = IsCompressedLeaf() ? kMinPackedEntrySize : (KeepsCounts() ? k + 8 : k + 4);
   if (Count * entrySize > kPageEntryArea) RaiseCorrupt();
-  if (!IsCompressedLeaf()) {
-    ReserveSlots(Count);
-    UnpackFixedEntries(area, entrySize);
-    PackedSize = 0;
-    return;
-  }
   // Every byte of every slot is written below: an area that must grow is taken anew
-  // rather than grown and zero-filled, and only what lies past the slots is zeroed.
+  // rather than grown (the bytes of the page this object held before copied over and
+  // the rest zero-filled, all to be overwritten), and only what lies past the slots is
+  // zeroed. A page read in for a descent mostly takes such an object.
   if (const size_t grown = GrownSlotArea(Count); grown > 0) {
     entries_.Free();
     entries_.Renew(grown);
     const size_t used = static_cast<size_t>(Count) * SlotSize();
     std::memset(entries_.data() + used, 0, grown - used);
+  }
+  if (!IsCompressedLeaf()) {
+    UnpackFixedEntries(area, entrySize);
+    PackedSize = 0;
+    return;
   }
   const uint8_t* in = area;
   const uint8_t* end = area + kPageEntryArea;

@@ -376,6 +376,12 @@ TEST_P(PassingReadsTest, ARangeShowsTheSameWhetherItsLeafCopiesAreCurrentOrNot) 
     EXPECT_EQ(straight.Skipped, skipped) << low << ".." << high;
     EXPECT_EQ(straight.Count, static_cast<int32_t>(expected.size())) << low << ".." << high;
     EXPECT_EQ(straight.Eof, KORVEL_EOF);
+    // SetRange keeps the cursor on its record inside the range, else it moves to the
+    // range's first record (from below) or its last (from above), whose record it holds.
+    if (!expected.empty()) {
+      EXPECT_EQ(straight.AfterSet, from < low ? expected.front() : (from > high ? expected.back() : from))
+          << low << ".." << high << " from " << from;
+    }
   }
   // A key put in at the range's start, and the first key taken out, after SetRange and
   // after SetToBegin, by another cursor and by the cursor itself (open alone, so that

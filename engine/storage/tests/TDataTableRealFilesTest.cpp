@@ -1,6 +1,9 @@
 // The open table over the engine's own data, index and blob files.
 
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,36 @@ TEST_F(TableRealFilesTest, ChangesOfAnotherSessionAreSeenAtTheNextReadLock) {
   EXPECT_EQ(table->BlobChangeCounter(), 0);
   EXPECT_EQ(DataOf(*table).RecordCount(), 1);
   table->EndRead();
+}
+
+// A gathered read answers each slot with that slot's own image however the slots lie:
+// in the walk's order, not the file's; next to each other or a few records apart (read
+// as one piece); far apart; and one slot named twice, which only a damaged index does.
+TEST_F(TableRealFilesTest, AGatheredReadAnswersEachSlotWithItsOwnImage) {
+  session->RecordBufferBytes = 64;  // room for a record or two: the read passes the cache
+  MakeNamesTable("Names");
+  TDataTable* table = OpenTable("Names");
+  for (int i = 1; i <= 120; ++i) Append(*table, "r" + std::to_string(i));
+  TDataFile& file = DataOf(*table);
+  file.DropCache();
+  struct TUnchanged : TDataFileCursor {
+    bool ResyncIfChanged() override { return false; }
+    int32_t ReadAheadEstimate(TReadDirection) override { return 1; }
+  } cursor;
+  const std::vector<int32_t> walk = {60, 7, 5, 6, 118, 7, 30, 1, 61, 120};
+  for (size_t i = 0; i < walk.size(); ++i) {
+    SCOPED_TRACE(walk[i]);
+    // The first call reads the walk's slots; each later one is answered from that read.
+    const std::span<const int32_t> coming =
+        i == 0 ? std::span<const int32_t>(walk) : std::span<const int32_t>(&walk[i], 1);
+    bool resynced = false;
+    const uint8_t* image = file.ReadGatheredImage(&cursor, coming, TReadDirection::Forward, resynced);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(resynced);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image + 10), strnlen(reinterpret_cast<const char*>(image + 10), 10)),
+              "r" + std::to_string(walk[i]));
+    EXPECT_GE(file.GatheredPlace(walk[i]), 0);
+  }
 }
 
 }  // namespace
