@@ -9,10 +9,21 @@ namespace {
 std::string ExceptionText(uint16_t code) {
   return "KORVEL Engine Error # " + std::to_string(code) + " " + GetEngineErrorMessage(code);
 }
+
+platform::LayerFault FaultOfCode(uint16_t code, std::string text) {
+  platform::LayerFault fault;
+  fault.detail = std::move(text);
+  if (code == KORVEL_KEYVIOL) {
+    fault.kind = platform::FaultKind::Duplicate;
+    fault.table = GetErrorContext(kContextTable);
+  }
+  return fault;
+}
 }  // namespace
 
 EKORVELEngineError::EKORVELEngineError(uint16_t code)
     : platform::EDatabaseError(ExceptionText(code)),
+      platform::CarriesFault(FaultOfCode(code, ExceptionText(code))),
       ErrorCode(code),
       OSErrorCode(static_cast<int32_t>(std::strtol(GetErrorContext(kContextOSError).c_str(), nullptr, 10))),
       SocketErrorCode(static_cast<int32_t>(std::strtol(GetErrorContext(kContextSocketError).c_str(), nullptr, 10))),

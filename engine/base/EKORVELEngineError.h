@@ -1,18 +1,23 @@
 #pragma once
 // EKORVELEngineError: the one exception through which every engine failure reaches a
 // program. It copies the code, the formatted message and every context item of the
-// last-error record when it is created, so later raises cannot change it.
+// last-error record when it is created, so later raises cannot change it. It carries
+// what the programs tell of it in their own words (platform/errors/RefusalText.h): a key
+// that is in its table already names that table; any other failure is told by the
+// engine's text.
 
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
 
-#include "platform/errors/EDatabaseError.h"
 #include <string>
+
+#include "platform/errors/EDatabaseError.h"
+#include "platform/errors/LayerFault.h"
 
 namespace korvel {
 
-class EKORVELEngineError : public platform::EDatabaseError {
+class EKORVELEngineError : public platform::EDatabaseError, public platform::CarriesFault {
  public:
   // Builds the exception from the last-error record for `code`.
   explicit EKORVELEngineError(uint16_t code);

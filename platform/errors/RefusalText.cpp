@@ -73,10 +73,13 @@ bool FileStateKind(FaultKind kind) {
          kind == FaultKind::WindowsDatabase || kind == FaultKind::Damaged;
 }
 
-// A file's state, and a value refused for itself (its field, the value or the width
-// named), which the program's own words tell whole.
-bool ReasonToldWhole(FaultKind kind) {
-  return FileStateKind(kind) || kind == FaultKind::NotANumber || kind == FaultKind::TooLong;
+// A file's state, a value refused for itself (its field, the value or the width
+// named) and a key that is in its named table already, which the program's own words
+// tell whole.
+bool ReasonToldWhole(const LayerFault& fault) {
+  const FaultKind kind = fault.kind;
+  return FileStateKind(kind) || kind == FaultKind::NotANumber || kind == FaultKind::TooLong ||
+         (kind == FaultKind::Duplicate && !fault.table.empty());
 }
 
 // The first line of the layer's text, shown under the program's words. A failed
@@ -87,7 +90,7 @@ std::string_view DetailLineShown(const LayerFault& fault) {
   const std::string_view line = std::string_view(fault.detail).substr(0, fault.detail.find('\n'));
   const bool layersWordsOnly =
       std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ReasonToldWhole(fault.kind) && layersWordsOnly ? std::string_view() : line;
+  return ReasonToldWhole(fault) && layersWordsOnly ? std::string_view() : line;
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST(RefusalText, ARefusedValueIsNotRepeatedInTheLayersWords) {
   const LayerFault faults[] = {
       {FaultKind::NotANumber, "", "", Gbk("级别"), "X9", 0, "'X9' is not a valid integer value"},
       {FaultKind::TooLong, "", "TOVU", "FKeyValue", "", 50, "Value too long for field FKeyValue"},
+      {FaultKind::Duplicate, "", "user", "", "", 0, "Duplicate key found in the index '' of the table 'user'"},
   };
   for (const LayerFault& fault : faults) {
     const std::string text = RefusalText("", fault);

@@ -44,8 +44,9 @@ UnitKeyWording::UnitKeyWording() {
       if (previous_) return previous_(error);
       return platform::Dialogs().ReportError(platform::ErrorReportText(error));
     }
-    platform::LayerFault fault{platform::FaultKind::Duplicate, {}, {}, platform::Gbk("编号")};
-    fault.detail = error.what();
+    // The engine's fault names the table; the unit forms name the field their key is.
+    platform::LayerFault fault = platform::FaultOf(error);
+    fault.field = platform::Gbk("编号");
     platform::Dialogs().ReportError(platform::RefusalText(platform::Gbk("保存单位"), fault));
   });
 }

@@ -6,6 +6,8 @@
 
 #include "engine/base/EKORVELEngineError.h"
 #include "engine/base/EngineRelease.h"
+#include "platform/errors/RefusalText.h"
+#include "platform/text/Gbk.h"
 
 using namespace korvel;
 
@@ -99,6 +101,17 @@ TEST_P(EngineErrors, ErrorCodeOfOtherExceptionsIsUnknownOsError) {
   EXPECT_EQ(ErrorCodeOf(Catch(KORVEL_EOF, {.table = "t"})), 8706);
   EXPECT_EQ(ErrorCodeOf(std::make_exception_ptr(42)), 11047);
   EXPECT_EQ(ErrorCodeOf(std::exception_ptr()), 11047);
+}
+
+// A user typing a name that is in the table already sees the programs' sentence naming
+// the table, not the engine's English beneath it; a failure the programs have no words
+// for keeps the engine's text as its detail.
+TEST_P(EngineErrors, AKeyInItsTableAlreadyIsToldInTheProgramsWords) {
+  const EKORVELEngineError duplicate = Catch(KORVEL_KEYVIOL, {.table = "user", .index = ""});
+  EXPECT_EQ(platform::GbkToUtf8(platform::ErrorReportText(duplicate)), "表“user”中已有相同的编号或名称。");
+  const EKORVELEngineError other = Catch(KORVEL_REQDERR, {.table = "user", .field = "NAME"});
+  EXPECT_EQ(platform::GbkToUtf8(platform::ErrorReportText(other)),
+            "操作未能完成。\n详细信息：" + std::string(other.what()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, EngineErrors, ::testing::Values(EngineRelease::R312, EngineRelease::R324),

@@ -354,9 +354,11 @@ TEST_F(UnitFormsTest, CommonUnitsAreAddedInTheirNumbersOrderAndNeverOverwriteAUn
     Press(editor, Qt::Key_Return);
     Press(&grid, Qt::Key_Down);
     ASSERT_EQ(dialogs.ErrorReports().size(), 1u);  // Return asked for no workbook
-    // The program's words name the number's column; the engine's text is the detail.
+    // The program's words name the table and the number's column, with no English line
+    // of the engine's beneath them.
     EXPECT_EQ(platform::tests::NotInProgramWords(dialogs.ErrorReports()[0], Gbk("编号")), "");
-    EXPECT_NE(dialogs.ErrorReports()[0].find("Duplicate key"), std::string::npos) << dialogs.ErrorReports()[0];
+    EXPECT_EQ(dialogs.ErrorReports()[0].find('\n'), std::string::npos) << dialogs.ErrorReports()[0];
+    EXPECT_NE(dialogs.ErrorReports()[0].find(Gbk("表“")), std::string::npos) << dialogs.ErrorReports()[0];
     EXPECT_TRUE(form->isVisible());
     wh->Button2->click();  // 返回 with the refused unit: the form stays with it
     EXPECT_EQ(dialogs.ErrorReports().size(), 2u);
