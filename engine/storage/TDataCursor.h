@@ -1237,6 +1237,8 @@ class TDataCursor {
   void RestoreEdgeFlags(bool atBeginning, bool atEnd);
   void StoreRangeKey(bool keysGiven, const uint8_t* data, int count, bool high, std::vector<uint8_t>& target);
   bool ViewEmpty() const;
+  // In an index order: the key range's positions hold at least one entry.
+  bool RangeHoldsEntries() const { return rangeFirst_ > 0 && rangeLast_ >= rangeFirst_; }
   int32_t NoCurrentRecordCode() const;
   int32_t ReadNeighbour(uint8_t* buffer, bool forward);
   // One move to the neighbouring record and its read into `buffer` (when given), within

@@ -23,7 +23,7 @@ bool TDataCursor::FetchPage(int32_t number, TPage*& page) { return ActiveHandle(
 
 bool TDataCursor::ViewEmpty() const {
   if (IsRecordOrder() || bitmapNavigation_) return visibleCount_ <= 0;
-  return rangeFirst_ <= 0 || rangeLast_ <= 0 || rangeLast_ < rangeFirst_;
+  return !RangeHoldsEntries();
 }
 
 void TDataCursor::ClearPosition() {
@@ -506,7 +506,7 @@ inline void TDataCursor::StandOnNeighbour(bool forward, bool copyCurrent) {
 // that ask it: a walk asks it at every step.
 inline bool TDataCursor::CurrentLeafHolds(bool forward) const {
   return page_.Number != 0 && OwnLeafHolds(forward ? 1 : -1) && IsUsableTreePage(page_) && !IsRecordOrder() &&
-         rangeFirst_ > 0 && rangeLast_ >= rangeFirst_ && ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_);
+         RangeHoldsEntries() && ActiveHandle().CopyIsCurrent(page_, leafCopiedAt_);
 }
 
 // Skip(1) or Skip(-1) where it is a step inside the cursor's current copy of its leaf:

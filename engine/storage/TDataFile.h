@@ -157,7 +157,7 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // Where ReadGatheredImage holds the slot's image from an earlier gathered read, -1
   // where it does not: a held slot is answered without the slots coming after it, which
   // the walk need not collect.
-  int GatheredPlace(int32_t slot) { return GatheredIndex(slot); }
+  int GatheredPlace(int32_t slot);
   // Whether the slot is the one a walk through the gathered images reaches next: a hint
   // for a walk that need not ask the record cache about it, which checks nothing else.
   bool GatheredNext(int32_t slot) const {
@@ -283,9 +283,6 @@ class TDataFile : public TFileHandler, private TTableCacheUser {
   // all pieces in one batch of reads. False on a short read, whose cause the cache's
   // read tells.
   bool ReadGatheredSlots(std::span<const int32_t> slots);
-  // The index in gathered_ of the slot's image, -1 when it is not held (or no longer
-  // current).
-  int GatheredIndex(int32_t slot);
   void ForgetGathered() { gathered_.Slots.clear(); }
 
   // A record image as read from the file made what TRecord::LoadFromBuffer makes of it.

@@ -50,7 +50,7 @@ const uint8_t* TDataFile::ReadGatheredImage(TDataFileCursor* cursor, std::span<c
   resynced = false;
   if (coming.empty()) return nullptr;
   const int32_t slot = coming.front();
-  int index = place >= 0 ? place : GatheredIndex(slot);
+  int index = place >= 0 ? place : GatheredPlace(slot);
   // A slot gathered before needs no read of its own, whatever lies beside it.
   if (index < 0 ? !MayReadPassing(cursor, slot, direction, static_cast<int32_t>(coming.size()))
                 : cursor == nullptr || pendingCount_ != 0 || owner_->LockedForTransaction() ||
@@ -70,7 +70,7 @@ const uint8_t* TDataFile::ReadGatheredImage(TDataFileCursor* cursor, std::span<c
   return gathered_.Images.data() + gathered_.Offsets[static_cast<size_t>(index)];
 }
 
-int TDataFile::GatheredIndex(int32_t slot) {
+int TDataFile::GatheredPlace(int32_t slot) {
   TGathered& g = gathered_;
   if (g.Slots.empty()) return -1;
   if (g.File != File || g.Writes != File->TransferCounts().Writes || g.RecordSize != header_.RecordSize) {

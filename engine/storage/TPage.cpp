@@ -273,18 +273,9 @@ void TPage::InsertEntries(const TNewEntry* entries, int n) {
   }
   Count += n;
   if (packed) {
-    const int k = Format.KeyLength;
     for (int j = 0; j < n; ++j) {
       const int position = entries[j].after + j + 1;
-      const TEntryPacking& packing = entries[j].packing;
-      if (packing.Lead >= 0) {
-        uint8_t* made = Slot(position);
-        made[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
-        made[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
-        PackedSize += packing.Size;
-      } else {
-        RefreshPacking(position, position);
-      }
+      TakePacking(position, entries[j].packing);
       if (lastOfItsPlace(j)) RefreshPacking(position + 1, position + 1);
     }
   }
@@ -311,16 +302,20 @@ void TPage::AppendEntry(const uint8_t* key, int32_t link, const TEntryPacking& p
   }
   std::memset(slot + k, 0, kTrailOffset + 1);  // link, count, L and T: the slot's bytes behind its key
   PutSlotInt(slot + k + kLinkOffset, link);
-  if (compressed) {
-    if (packing.Lead >= 0) {
-      slot[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
-      slot[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
-      PackedSize += packing.Size;
-    } else {
-      RefreshPacking(Count, Count);
-    }
-  }
+  if (compressed) TakePacking(Count, packing);
   Dirty = true;
+}
+
+void TPage::TakePacking(int position, const TEntryPacking& packing) {
+  if (packing.Lead < 0) {
+    RefreshPacking(position, position);
+    return;
+  }
+  uint8_t* slot = Slot(position);
+  const int k = Format.KeyLength;
+  slot[k + kLeadOffset] = static_cast<uint8_t>(packing.Lead);
+  slot[k + kTrailOffset] = static_cast<uint8_t>(packing.Trail);
+  PackedSize += packing.Size;
 }
 
 int TPage::RemoveEntry(int p) {

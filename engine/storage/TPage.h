@@ -327,6 +327,9 @@ class TPage {
   int PackedLength(int lead, int trail) const;
   // Keeps L, T and the packed size right for slots first..last after a change.
   void RefreshPacking(int first, int last);
+  // Entry `position`, just put on a compressed leaf, takes the packing its maker worked
+  // out (PackingAfter), or works it out when none was (Lead < 0).
+  void TakePacking(int position, const TEntryPacking& packing);
   // The last entry the limit takes (<= it, or < it when not `included`) among the
   // entries from `first` on, which ascend from the caller's bound.
   int LastWithinFrom(int first, const uint8_t* limit, bool included, const TKeyOrder& order) const;
